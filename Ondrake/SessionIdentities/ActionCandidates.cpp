@@ -42,7 +42,7 @@ bool ActionCandidates::isShort(const Strip &s) const {
     const auto tail = length - e.tailStart[0];
     const auto inStrip = length > h + tail ? length - h - tail : 0;
     const auto inTabs = m_ > h + tail ? m_ - h - tail : 0;
-    return std::max(inStrip, inTabs) <= kShortDifference;
+    return std::min(inStrip, inTabs) <= kShortDifference;
 }
 
 std::array<std::size_t, 2> ActionCandidates::titledEnds(const Strip &s, std::ptrdiff_t shiftBy) const {
@@ -168,6 +168,7 @@ void ActionCandidates::anchoredAt(const Strip &s, const Activity &active, bool m
     const auto length = s.length();
     const auto m = m_;
     const auto any = StretchComparison::kAnyAddress;
+    const auto offset = std::ptrdiff_t(m) - std::ptrdiff_t(length);
     // Positions and cuts seen from the end when mirrored.
     const auto stripAddress = [&](std::size_t p) { return p < length ? cmp_.addressAt(s, mirrored ? length - 1 - p : p) : any; };
     const auto tabAddress = [&](std::size_t t) { return pages_.tabAddresses[mirrored ? m - 1 - t : t]; };
@@ -259,7 +260,28 @@ void ActionCandidates::anchoredAt(const Strip &s, const Activity &active, bool m
         if (on > 0)
             for (const auto j : stepsOf(on, y, first, false)) push(x, z, y + j * first);
     };
-    const auto offset = std::ptrdiff_t(m) - std::ptrdiff_t(length);
+    // A drag done first whose block the second action cuts: the second drags the rest of the
+    // block brought (from the strip's `rest`), with what follows it, to stand later, so this
+    // poll shows it from some d on. The block brought ends where that rest stops showing this
+    // poll's tabs from d, or where the block it passed starts again; or, when the second drags
+    // only a part of the rest, where what stayed of the rest stops showing this poll's from `at`.
+    const auto crossed = [&](std::size_t x, std::size_t rest, std::size_t at, std::vector<std::size_t> &ys) {
+        if (rest >= length || at >= m) return;
+        const auto ra = stripAddress(rest);
+        if (ra == any) return;
+        inTabs(ra, at + 1, m);
+        const std::vector<std::size_t> ds(found);
+        const auto passed = stripAddress(x);
+        for (const auto d : ds) {
+            const auto shown = common(rest, d);
+            const auto stayed = rest + shown;
+            ys.push_back(stayed);
+            if (stayed < length) ys.push_back(stayed + common(stayed, at));
+            if (passed == any) continue;
+            inTabs(passed, d + 1, d + shown + 1);
+            for (const auto e : found) ys.push_back(rest + (e - d));
+        }
+    };
     if (q >= m && q >= length) return;
 
     // Dragged: a tab w of the strip comes to q, with the block it starts (or that reaches back
@@ -293,23 +315,39 @@ void ActionCandidates::anchoredAt(const Strip &s, const Activity &active, bool m
                 if (same == 0) continue;
                 std::vector<std::size_t> ys;
                 // The block passed starts again right after, at its first tab or, gone elsewhere,
-                // its second.
+                // its second; before an action after it changes the block brought, at any tab of
+                // its page past it, as many tabs later as that action opened or closed.
                 for (std::size_t lead = 0; lead <= std::size_t(spare) && lead < 2; ++lead) {
                     const auto sx = stripAddress(x + lead);
                     if (sx == any) {
                         ys.push_back(z + same);
                         continue;
                     }
-                    inTabs(sx, x + 1 + lead, x + same + 1 + lead);
-                    for (const auto d : found) ys.push_back(z + (d - lead - x));
+                    inTabs(sx, x + 1 + lead, last ? x + same + 1 + lead : m);
+                    for (const auto d : found) {
+                        const auto y = std::ptrdiff_t(z + (d - lead - x));
+                        ys.push_back(std::size_t(y));
+                        if (!last && offset != 0 && y - offset > std::ptrdiff_t(z)) ys.push_back(std::size_t(y - offset));
+                    }
                 }
                 // Or the block brought ends where it stops showing this poll's tabs, what it
-                // passed having gone elsewhere.
+                // passed having gone elsewhere, or beside the active tab it brings: a tab dragged
+                // and made active.
                 ys.push_back(z + common(z, x));
+                if (activeTab_) {
+                    const auto a = mirrored ? m - 1 - *activeTab_ : *activeTab_;
+                    if (a >= x && a < x + same) {
+                        ys.push_back(z + (a - x));
+                        ys.push_back(z + (a - x) + 1);
+                    }
+                }
                 if (!last) {
                     ys.push_back(z + same);
                     for (const auto y : there) ys.push_back(y);
+                    crossed(x, z + same, x + same, ys);
                 }
+                std::sort(ys.begin(), ys.end());
+                ys.erase(std::unique(ys.begin(), ys.end()), ys.end());
                 for (const auto y : ys) {
                     if (y <= z || y > length) continue;
                     if (last) {
@@ -336,8 +374,8 @@ void ActionCandidates::anchoredAt(const Strip &s, const Activity &active, bool m
             slideOf(q - std::min(q, commonBefore(w, q)), q);
             for (const auto x : slide) close(x, w - q);
         }
-        if (offset < 0) close(q, std::size_t(-offset));
-        if (offset < -1) close(q, 1);
+        // As many as close in all, or a part of them, the rest closing with another action.
+        for (std::size_t c = 1; offset < 0 && c <= std::size_t(-offset); ++c) close(q, c);
         for (const auto y : there)
             if (y > q) close(q, y - q);
     }
@@ -352,9 +390,9 @@ void ActionCandidates::anchoredAt(const Strip &s, const Activity &active, bool m
                 for (const auto x : slide) open(x, d - q);
             }
         }
-        if (offset > 0) open(q, std::size_t(offset));
-        // A tab opened alone where more open: one dragged in from another window, say.
-        if (offset > 1) open(q, 1);
+        // As many as open in all, or a part of them: a tab opened alone where more open (one
+        // dragged in from another window, say), or opened with another action.
+        for (std::size_t c = 1; offset > 0 && c <= std::size_t(offset); ++c) open(q, c);
         for (const auto y : there)
             if (std::ptrdiff_t(y) + offset > std::ptrdiff_t(q)) open(q, std::size_t(std::ptrdiff_t(y) + offset) - q);
     }
@@ -396,6 +434,10 @@ void ActionCandidates::first(const Strip &s, const Activity &active, int spare, 
     std::vector<std::size_t> fromStart;
     for (const auto x : left) fromStart.push_back(length - x);
     const auto most = std::size_t(std::min(spare, 2));
+    // The active tab closed first hands on to its neighbour, wherever it stands.
+    for (std::size_t i = 0; i < active.count && !active.any; ++i)
+        if (const auto [from, to] = active.spans[i]; to == from + 1 && to <= length && length > 1)
+            out.push_back({Op::Kind::close, from, 1, 0, false});
     for (std::size_t k = 0; k <= most; ++k) {
         anchoredAt(s, active, false, e.head[k], std::nullopt, fromEnd, out);
         anchoredAt(s, active, true, length - e.tailStart[k], std::nullopt, fromStart, out);

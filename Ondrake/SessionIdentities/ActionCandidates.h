@@ -40,7 +40,8 @@ public:
     void everyNear(const Strip &s, const Activity &active, std::vector<Op> &out) const;
 
     // A difference short enough to read as up to three actions: the tabs between the first and
-    // the last difference, on the longer side.
+    // the last difference, on the shorter side (tabs opened or closed show any page and stand in
+    // one place, so they do not widen the search).
     static constexpr std::size_t kShortDifference = 8;
     bool isShort(const Strip &s) const;
 

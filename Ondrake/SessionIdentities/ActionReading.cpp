@@ -72,6 +72,9 @@ public:
     std::vector<std::pair<std::pair<int, std::uint32_t>, Found>> byAddress;  // (opened, address)
 
     const ActionCandidates &candidates() const { return candidates_; }
+    // Readings that close or open a tab alone are kept at any cost among those of as few actions:
+    // with another window's, they may read as a tab dragged across.
+    void keepAlternatives(bool keep) { keepAlternatives_ = keep; }
     void allow(int actions) {
         most_ = actions;
         buffers_.resize(std::size_t(actions) + 1);
@@ -81,7 +84,7 @@ public:
     void level(const Strip &start, const Activity &active, std::size_t closedKept, int ops) {
         if (ops == 0) return evaluate(start, active, {}, closedKept);
         std::vector<Op> chosen;
-        descend(start, active, closedKept, start, active, chosen, ops);
+        descend(start, active, closedKept, start, active, chosen, ops, std::uint64_t(closedKept) * ReadingCost::kKeptClosed);
     }
 
     // The reading checked page by page: hashes may, however rarely, agree on different pages.
@@ -108,8 +111,11 @@ public:
     }
 
 private:
+    // `spent`: what the actions chosen cost. A reading costs at least that and an action for each
+    // left, so where that is more than the cheapest found, nothing below is tried; or, where a tab
+    // may have crossed to another window, more actions than the cheapest found takes.
     void descend(const Strip &start, const Activity &startActive, std::size_t closedKept, const Strip &s, const Activity &active,
-                 std::vector<Op> &chosen, int left) {
+                 std::vector<Op> &chosen, int left, std::uint64_t spent) {
         if (cmp_.budget().exhausted()) return;
         auto &ops = buffers_[chosen.size()];
         ops.clear();
@@ -124,10 +130,14 @@ private:
                 return std::tie(a.kind, a.a, a.b, a.c, a.front) < std::tie(b.kind, b.a, b.b, b.c, b.front);
             });
             ops.erase(std::unique(ops.begin(), ops.end()), ops.end());
+            // The cheaper first: the sooner a cheap reading is found, the less the rest costs.
+            std::stable_sort(ops.begin(), ops.end(), [](const Op &a, const Op &b) { return ReadingCost::of(a) < ReadingCost::of(b); });
         }
         cmp_.budget().spend(ops.size());
         for (const auto &op : ops) {
             if (cmp_.budget().exhausted()) return;
+            const auto cost = spent + ReadingCost::of(op);
+            if (best && beyond(cost + std::uint64_t(left - 1) * ReadingCost::kAction)) continue;
             chosen.push_back(op);
             if (left == 1) {
                 evaluate(start, startActive, chosen, closedKept);
@@ -137,7 +147,7 @@ private:
                 std::array<std::uint32_t, 3> closed{};
                 std::size_t closedCount = 0;
                 if (strip::apply(next, after, op, closed, closedCount))
-                    descend(start, startActive, closedKept, next, after, chosen, left - 1);
+                    descend(start, startActive, closedKept, next, after, chosen, left - 1, cost);
             }
             chosen.pop_back();
         }
@@ -361,12 +371,18 @@ private:
         if (!best || better(f, *best)) best = std::move(f);
     }
 
+    bool beyond(std::uint64_t atLeast) const {
+        const auto most = best->reading.cost_.total;
+        return keepAlternatives_ ? atLeast / ReadingCost::kAction > most / ReadingCost::kAction : atLeast > most;
+    }
+
     const StretchComparison &cmp_;
     const WindowPages &pages_;
     std::size_t n_;
     std::size_t m_;
     std::optional<std::size_t> activeTab_;
     ActionCandidates candidates_;
+    bool keepAlternatives_ = false;
     int most_ = 2;
     // One list of actions for each depth, kept from one call to the next: a first action's
     // list may be long.
@@ -391,6 +407,7 @@ std::vector<ActionReading> ActionReader::read(const WindowPages &pages, WindowFo
     }
     const StretchComparison cmp(tables_, pages, budget);
     Search search(cmp, pages, focus.activeTab);
+    search.keepAlternatives(focus.mayCross);
     const auto closed = [&](std::size_t p) { return p < focus.closedPlaces.size() && focus.closedPlaces[p] != 0; };
     std::size_t closedCount = 0;
     for (std::size_t p = 0; p < n; ++p) closedCount += closed(p);
@@ -439,15 +456,22 @@ std::vector<ActionReading> ActionReader::read(const WindowPages &pages, WindowFo
     const bool shortDifference = std::any_of(starts.begin(), starts.end(), [&](const Start &s) { return search.candidates().isShort(s.strip); });
     const int most = shortDifference ? 3 : 2;
     search.allow(most);
-    for (int ops = 0; ops <= most && !budget.exhausted(); ++ops) {
-        for (const auto &start : starts) search.level(start.strip, start.active, start.closedKept, ops);
-        if (search.best && search.best->reading.cost().total < std::uint64_t(ops + 1) * ReadingCost::kAction) break;
+    int level = 0;
+    for (; level <= most && !budget.exhausted(); ++level) {
+        for (const auto &start : starts) search.level(start.strip, start.active, start.closedKept, level);
+        if (search.best && search.best->reading.cost().total < std::uint64_t(level + 1) * ReadingCost::kAction) break;
     }
     if (budget.exhausted()) {
         ++overBudget_;
         static const Logger logger(QStringLiteral("Identity"));
-        logger.debug("Reading a change of a window of %{public}ld tabs ran out of its budget; lining it up instead", std::int64_t(m));
-        return {};
+        // Every level below the one cut short was searched: a reading found of no more actions
+        // than that level's takes the fewest, and only which of them is likeliest is unsure.
+        if (!search.best || search.best->reading.cost().actions > level) {
+            logger.debug("Reading a change of a window of %{public}ld tabs ran out of its budget; lining it up instead", std::int64_t(m));
+            return {};
+        }
+        logger.debug("Reading a change of a window of %{public}ld tabs ran out of its budget; keeping a reading of the fewest actions",
+                     std::int64_t(m));
     }
     if (!search.best || !search.holds(*search.best)) return {};
     search.countRetitles(*search.best);

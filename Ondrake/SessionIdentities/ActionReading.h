@@ -20,6 +20,9 @@ struct WindowFocus {
     std::optional<std::size_t> activePlace;  // among the last poll's tabs
     std::optional<std::size_t> activeTab;    // among this poll's
     std::span<const char> closedPlaces;      // empty, or a flag for each place
+    // Whether a tab of a page this window lost or gained may have gone to or come from another
+    // window in this poll.
+    bool mayCross = false;
 };
 
 // One way a window changed between two polls by what a person did in the browser, as the

@@ -360,12 +360,49 @@ std::vector<SafariWindow> TabIdentityRegistry::assign(const std::vector<SafariSn
     };
 
     static const std::vector<Entry> none;
+    std::vector<WindowWork> work;
+    work.reserve(selected.size());
+    // How many more tabs of each address a window shows than it did, each address it changed once.
+    std::vector<int> delta(now.infos.size(), 0);
+    const auto eachChange = [&](const std::vector<Entry> &before, std::span<const std::uint32_t> after, const auto &each) {
+        const auto numberOf = [&](const Entry &e) { return e.urlNumber < lastToNow.size() ? lastToNow[e.urlNumber] : kUnshown; };
+        for (const auto &e : before)
+            if (const auto a = numberOf(e); a != kUnshown) --delta[a];
+        for (const auto a : after) ++delta[a];
+        const auto report = [&](std::uint32_t a) {
+            if (delta[a] != 0) each(a, delta[a]);
+            delta[a] = 0;
+        };
+        for (const auto &e : before)
+            if (const auto a = numberOf(e); a != kUnshown) report(a);
+        for (const auto a : after) report(a);
+    };
+    // The addresses one window lost a tab of while another gained one: only there may a tab have
+    // crossed between windows. Worked out when a window first needs it, and only for several.
+    std::vector<std::uint8_t> crossing;  // 1 lost somewhere, 2 gained somewhere
+    const auto mayCross = [&](const std::vector<Entry> &before, std::span<const std::uint32_t> after) {
+        if (previous_.size() + selected.size() < 2) return false;
+        if (crossing.empty()) {
+            crossing.assign(now.infos.size(), 0);
+            const auto mark = [&](std::uint32_t a, int d) { crossing[a] |= d < 0 ? 1 : 2; };
+            std::unordered_set<std::int64_t> shown;
+            for (std::size_t s = 0; s < selected.size(); ++s) {
+                shown.insert(selected[s]->id);
+                const auto was = previous_.find(selected[s]->id);
+                eachChange(was == previous_.end() ? none : was->second, s < work.size() ? work[s].urlNumbers : urlNumbers[s], mark);
+            }
+            for (const auto &[windowID, entries] : previous_)
+                if (!shown.count(windowID)) eachChange(entries, {}, mark);
+        }
+        bool found = false;
+        eachChange(before, after, [&](std::uint32_t a, int) { found = found || crossing[a] == 3; });
+        return found;
+    };
+
     std::size_t previousCount = 0;
     for (const auto &[id, entries] : previous_) previousCount += entries.size();
     // One budget for every window the poll reads, made when the first needs it.
     std::optional<SearchBudget> budget;
-    std::vector<WindowWork> work;
-    work.reserve(selected.size());
     for (std::size_t s = 0; s < selected.size(); ++s) {
         const auto *w = selected[s];
         const auto prevIt = previous_.find(w->id);
@@ -428,6 +465,7 @@ std::vector<SafariWindow> TabIdentityRegistry::assign(const std::vector<SafariSn
         // A poll holds what a person did and what pages did by themselves: where a few actions
         // explain the change, they tell which tab is which.
         focus.closedPlaces = closedPlaces;
+        focus.mayCross = mayCross(prev, k.urlNumbers);
         if (!budget) budget.emplace(ActionReader::budgetFor(currentCount + previousCount));
         k.readings = reader_.read({k.placeKeys, k.tabKeys, k.placeAddresses, k.urlNumbers}, focus, *budget);
         if (!k.readings.empty()) continue;
