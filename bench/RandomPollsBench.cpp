@@ -355,6 +355,12 @@ void BM_SessionIdsRandomPollAgain(benchmark::State &state) {
 }
 BENCHMARK(BM_SessionIdsRandomPollAgain)
     ->ArgNames({"tabs", "per_window", "mix", "poll"})
+    ->Args({16000, 0, 0, 18})
+    ->Args({16000, 0, 0, 1})
+    ->Args({16000, 0, 1, 18})
+    ->Args({32000, 0, 2, 10})
+    ->Args({32000, 0, 1, 25})
+    ->Args({16000, 0, 2, 17})
     ->Args({16000, 0, 1, 65})
     ->Args({16000, 0, 1, 16})
     ->Args({16000, 0, 1, 10})

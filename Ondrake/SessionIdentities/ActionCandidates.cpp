@@ -42,7 +42,7 @@ bool ActionCandidates::isShort(const Strip &s) const {
     const auto tail = length - e.tailStart[0];
     const auto inStrip = length > h + tail ? length - h - tail : 0;
     const auto inTabs = m_ > h + tail ? m_ - h - tail : 0;
-    return std::min(inStrip, inTabs) <= kShortDifference;
+    return std::max(inStrip, inTabs) <= kShortDifference;
 }
 
 std::array<std::size_t, 2> ActionCandidates::titledEnds(const Strip &s, std::ptrdiff_t shiftBy) const {
@@ -273,6 +273,7 @@ void ActionCandidates::anchoredAt(const Strip &s, const Activity &active, bool m
         const std::vector<std::size_t> ds(found);
         const auto passed = stripAddress(x);
         for (const auto d : ds) {
+            if (cmp_.budget().exhausted()) return;
             const auto shown = common(rest, d);
             const auto stayed = rest + shown;
             ys.push_back(stayed);
@@ -297,6 +298,7 @@ void ActionCandidates::anchoredAt(const Strip &s, const Activity &active, bool m
             ++total;
         }
     };
+    std::vector<std::size_t> ys;
     for (int skip = 0; skip <= std::min(spare, 1); ++skip) {
         const auto qa = q + std::size_t(skip);
         if (qa >= m) break;
@@ -313,7 +315,7 @@ void ActionCandidates::anchoredAt(const Strip &s, const Activity &active, bool m
                 if (z <= x) continue;
                 const auto same = commonSkipping(z, x, spare);
                 if (same == 0) continue;
-                std::vector<std::size_t> ys;
+                ys.clear();
                 // The block passed starts again right after, at its first tab or, gone elsewhere,
                 // its second; before an action after it changes the block brought, at any tab of
                 // its page past it, as many tabs later as that action opened or closed.
@@ -346,9 +348,12 @@ void ActionCandidates::anchoredAt(const Strip &s, const Activity &active, bool m
                     for (const auto y : there) ys.push_back(y);
                     crossed(x, z + same, x + same, ys);
                 }
+                cmp_.budget().spendSorting(ys.size());
+                if (cmp_.budget().exhausted()) return;
                 std::sort(ys.begin(), ys.end());
                 ys.erase(std::unique(ys.begin(), ys.end()), ys.end());
                 for (const auto y : ys) {
+                    if (cmp_.budget().exhausted()) return;
                     if (y <= z || y > length) continue;
                     if (last) {
                         if (y < last->from) continue;
@@ -444,7 +449,7 @@ void ActionCandidates::first(const Strip &s, const Activity &active, int spare, 
     }
 }
 
-void ActionCandidates::everyNear(const Strip &s, const Activity &active, std::vector<Op> &out) const {
+void ActionCandidates::everyNear(const Strip &s, const Activity &active, const std::function<bool(const Op &)> &visit) const {
     const auto length = s.length();
     const auto e = edgesOf(s);
     const auto lo = std::min(e.head[0], e.tailStart[0]);
@@ -455,22 +460,45 @@ void ActionCandidates::everyNear(const Strip &s, const Activity &active, std::ve
     const auto from = lo > 0 ? lo - 1 : 0;
     const auto to = std::min(length, hi + 1);
     within(s, 0, from, 0, active, titled, at);
-    for (auto p = from; p <= to; ++p) addUnique(at, p);
     within(s, to, length, 0, active, titled, at);
+    for (auto p = from; p <= to; ++p) at.push_back(p);
+    cmp_.budget().spendSorting(at.size());
     std::sort(at.begin(), at.end());
+    at.erase(std::unique(at.begin(), at.end()), at.end());
+    cmp_.budget().spend(at.size());
     const auto opened = (m_ > length ? m_ - length : 0) + (hi - lo) + 1;
-    for (std::size_t i = 0; i < at.size(); ++i) {
-        const auto a = at[i];
-        for (std::size_t c = 1; c <= std::min(opened, kShortDifference + (m_ > length ? m_ - length : 0) + 1); ++c) {
-            out.push_back({Op::Kind::open, a, c, 0, false});
-            out.push_back({Op::Kind::open, a, c, 0, true});
-        }
-        for (auto j = i + 1; j < at.size(); ++j) {
-            if (at[j] - a < length) out.push_back({Op::Kind::close, a, at[j] - a, 0, false});
-            for (auto k = j + 1; k < at.size(); ++k) out.push_back({Op::Kind::move, a, at[j], at[k], false});
+    // Not begun where the budget cannot try them all, a difference's actions growing with its
+    // cube: which were tried would then be where the search stopped.
+    const auto places = double(at.size());
+    const auto offers = 2 * double(opened) * places + places * places * places / 6 + places * places / 2;
+    if (offers * double(kStepsToTry) > double(cmp_.budget().left())) return;
+    // Each paid as it is offered.
+    const auto offer = [&](const Op &op) {
+        cmp_.budget().spend();
+        return !cmp_.budget().exhausted() && visit(op);
+    };
+    // By kind, the cheaper first: opened, dragged alone, dragged in blocks, closed.
+    for (std::size_t c = 1; c <= opened; ++c)
+        for (const auto a : at)
+            if (!offer({Op::Kind::open, a, c, 0, false}) || !offer({Op::Kind::open, a, c, 0, true})) return;
+    const auto move = [&](std::size_t x, std::size_t z, std::size_t y) { return offer({Op::Kind::move, x, z, y, false}); };
+    for (std::size_t j = 0; j < at.size(); ++j) {
+        const bool next = j + 1 < at.size() && at[j + 1] == at[j] + 1;
+        for (std::size_t i = 0; i < j; ++i) {
+            // The tab before the second block, or (past the one after it) the tab after the first.
+            if (at[j] == at[i] + 1)
+                for (auto k = j + 1; k < at.size(); ++k)
+                    if (!move(at[i], at[j], at[k])) return;
+            if (next && at[j] > at[i] + 1 && !move(at[i], at[j], at[j] + 1)) return;
         }
     }
-    cmp_.budget().spend(out.size());
+    for (std::size_t j = 0; j < at.size(); ++j)
+        for (std::size_t i = 0; i < j && at[i] + 1 < at[j]; ++i)
+            for (auto k = j + 1; k < at.size(); ++k)
+                if (at[k] > at[j] + 1 && !move(at[i], at[j], at[k])) return;
+    for (std::size_t i = 0; i < at.size(); ++i)
+        for (auto j = i + 1; j < at.size() && at[j] - at[i] < length; ++j)
+            if (!offer({Op::Kind::close, at[i], at[j] - at[i], 0, false})) return;
 }
 
 }  // namespace ondrake

@@ -5,6 +5,7 @@
 
 #include <array>
 #include <cstddef>
+#include <functional>
 #include <optional>
 #include <span>
 #include <vector>
@@ -35,14 +36,17 @@ public:
     // what the other action did inside one of its blocks.
     // With `spare` tabs sent elsewhere before it, at either end.
     void first(const Strip &s, const Activity &active, int spare, std::vector<Op> &out) const;
-    // Every action whose edges stand inside the difference, or slide from it: for a difference of
-    // up to `kShortDifference` tabs, where three actions are read.
-    void everyNear(const Strip &s, const Activity &active, std::vector<Op> &out) const;
+    // Every action whose edges stand inside the difference, or slide from it, the cheaper kinds
+    // first, each handed to `visit` as it is found until that answers false or the budget is
+    // spent: the first of three actions on a short difference, or of two where the places the
+    // pages point to explain nothing.
+    void everyNear(const Strip &s, const Activity &active, const std::function<bool(const Op &)> &visit) const;
+    // What trying one first action takes, about: doing it, and finding and judging what finishes.
+    static constexpr std::size_t kStepsToTry = 32;
 
     // A difference short enough to read as up to three actions: the tabs between the first and
-    // the last difference, on the shorter side (tabs opened or closed show any page and stand in
-    // one place, so they do not widen the search).
-    static constexpr std::size_t kShortDifference = 8;
+    // the last difference, on either side.
+    static constexpr std::size_t kShortDifference = 12;
     bool isShort(const Strip &s) const;
 
     // Where the strip stops showing this poll's tabs from the start, after skipping up to two

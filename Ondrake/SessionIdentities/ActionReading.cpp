@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <limits>
 #include <tuple>
+#include <unordered_map>
 #include <utility>
 
 namespace ondrake {
@@ -78,13 +79,25 @@ public:
     void allow(int actions) {
         most_ = actions;
         buffers_.resize(std::size_t(actions) + 1);
+        seen_.resize(std::size_t(actions) + 1);
     }
 
     // The readings of `ops` actions done to the start, then one that finishes.
     void level(const Strip &start, const Activity &active, std::size_t closedKept, int ops) {
         if (ops == 0) return evaluate(start, active, {}, closedKept);
+        for (auto &seen : seen_) seen.clear();
+        // The first of three actions is taken best first, by how near it leaves the pages.
+        ranked_ = ops > 2;
+        if (ranked_) balance_.reset(start);
         std::vector<Op> chosen;
-        descend(start, active, closedKept, start, active, chosen, ops, std::uint64_t(closedKept) * ReadingCost::kKeptClosed);
+        const auto spent = std::uint64_t(closedKept) * ReadingCost::kKeptClosed;
+        descend(start, active, closedKept, start, active, chosen, ops, spent);
+        // Where the places the pages point to explain nothing in as many actions, the first of
+        // two is tried at every place of the difference, as long as the budget lasts.
+        if (ops != 2 || (best && best->reading.cost_.actions <= ops)) return;
+        everywhere_ = true;
+        descend(start, active, closedKept, start, active, chosen, ops, spent);
+        everywhere_ = false;
     }
 
     // The reading checked page by page: hashes may, however rarely, agree on different pages.
@@ -117,27 +130,10 @@ private:
     void descend(const Strip &start, const Activity &startActive, std::size_t closedKept, const Strip &s, const Activity &active,
                  std::vector<Op> &chosen, int left, std::uint64_t spent) {
         if (cmp_.budget().exhausted()) return;
-        auto &ops = buffers_[chosen.size()];
-        ops.clear();
-        if (left == 1) {
-            candidates_.last(s, active, most_ - int(chosen.size()) - 1, ops);
-        } else {
-            candidates_.first(s, active, most_ - int(chosen.size()) - 2, ops);
-            // The first of three actions stands anywhere near a short difference; of two, one
-            // stands at each end of what is left.
-            if (chosen.empty() && left > 2 && candidates_.isShort(s)) candidates_.everyNear(s, active, ops);
-            std::sort(ops.begin(), ops.end(), [](const Op &a, const Op &b) {
-                return std::tie(a.kind, a.a, a.b, a.c, a.front) < std::tie(b.kind, b.a, b.b, b.c, b.front);
-            });
-            ops.erase(std::unique(ops.begin(), ops.end()), ops.end());
-            // The cheaper first: the sooner a cheap reading is found, the less the rest costs.
-            std::stable_sort(ops.begin(), ops.end(), [](const Op &a, const Op &b) { return ReadingCost::of(a) < ReadingCost::of(b); });
-        }
-        cmp_.budget().spend(ops.size());
-        for (const auto &op : ops) {
-            if (cmp_.budget().exhausted()) return;
+        const auto tryOp = [&](const Op &op) {
+            if (cmp_.budget().exhausted()) return false;
             const auto cost = spent + ReadingCost::of(op);
-            if (best && beyond(cost + std::uint64_t(left - 1) * ReadingCost::kAction)) continue;
+            if (best && beyond(cost + std::uint64_t(left - 1) * ReadingCost::kAction)) return true;
             chosen.push_back(op);
             if (left == 1) {
                 evaluate(start, startActive, chosen, closedKept);
@@ -146,11 +142,68 @@ private:
                 Activity after = active;
                 std::array<std::uint32_t, 3> closed{};
                 std::size_t closedCount = 0;
-                if (strip::apply(next, after, op, closed, closedCount))
+                if (strip::apply(next, after, op, closed, closedCount) && firstVisit(next, after, chosen.size(), cost)) {
+                    const auto undo = ranked_ ? balance_.apply(s, op) : PageBalance::Undo{};
                     descend(start, startActive, closedKept, next, after, chosen, left - 1, cost);
+                    balance_.undo(undo);
+                }
             }
             chosen.pop_back();
+            return true;
+        };
+        // Where the places the pages point to explain nothing, every first action near the
+        // difference, tried as it is found: there may be more than any list should hold.
+        if (everywhere_ && chosen.empty()) return candidates_.everyNear(s, active, tryOp);
+        auto &ops = buffers_[chosen.size()];
+        ops.clear();
+        if (left == 1) {
+            candidates_.last(s, active, most_ - int(chosen.size()) - 1, ops);
+        } else {
+            // The first of three actions stands anywhere near a short difference; of two, one
+            // stands at each end of what is left.
+            candidates_.first(s, active, most_ - int(chosen.size()) - 2, ops);
+            if (chosen.empty() && left > 2 && candidates_.isShort(s))
+                candidates_.everyNear(s, active, [&](const Op &op) {
+                    ops.push_back(op);
+                    return true;
+                });
+            cmp_.budget().spendSorting(2 * ops.size());
+            std::sort(ops.begin(), ops.end(), [](const Op &a, const Op &b) {
+                return std::tie(a.kind, a.a, a.b, a.c, a.front) < std::tie(b.kind, b.a, b.b, b.c, b.front);
+            });
+            ops.erase(std::unique(ops.begin(), ops.end()), ops.end());
+            // Best first: those that leave the pages nearest this poll's, of them the cheaper. The
+            // sooner a reading is found, the less the rest costs, and a search cut short by its
+            // budget keeps it.
+            ranks_.clear();
+            for (const auto &op : ops) ranks_.push_back({ranked_ && left > 2 ? balance_.after(s, op) : 0, ReadingCost::of(op), op});
+            cmp_.budget().spendSorting(ops.size());
+            std::stable_sort(ranks_.begin(), ranks_.end(), [](const Ranked &a, const Ranked &b) {
+                return std::tie(a.off, a.cost) < std::tie(b.off, b.cost);
+            });
+            for (std::size_t i = 0; i < ops.size(); ++i) ops[i] = ranks_[i].op;
         }
+        cmp_.budget().spend(ops.size());
+        for (const auto &op : ops)
+            if (!tryOp(op)) return;
+    }
+
+    // Whether the actions so far give pages and an active tab not yet reached by as many others
+    // that cost as little: what follows from there was tried already. Identical tabs make many
+    // actions alike.
+    bool firstVisit(const Strip &s, const Activity &active, std::size_t depth, std::uint64_t cost) {
+        const auto pages = cmp_.pagesKey(s);
+        if (!pages) return true;
+        auto key = *pages * 0x9E3779B97F4A7C15ull ^ (active.any ? 1 : 0);
+        for (std::size_t i = 0; i < active.count; ++i)
+            key = (key ^ (active.spans[i].first * 0xC2B2AE3D27D4EB4Full + active.spans[i].second * 2 + active.dragged[i])) *
+                  0xFF51AFD7ED558CCDull;
+        auto &seen = seen_[depth];
+        const auto [at, fresh] = seen.try_emplace(key, cost);
+        if (fresh) return true;
+        if (cost >= at->second) return false;
+        at->second = cost;
+        return true;
     }
 
     // A place's or a tab's page (address and title) as one number, each hashed at most once per
@@ -376,6 +429,84 @@ private:
         return keepAlternatives_ ? atLeast / ReadingCost::kAction > most / ReadingCost::kAction : atLeast > most;
     }
 
+    // How far a strip's pages are from this poll's, by address: the tabs it shows more of than
+    // the poll, which an action must close or send elsewhere, and those it shows fewer of, which
+    // must open or come from elsewhere, less the tabs it opened, which show any page.
+    class PageBalance {
+    public:
+        explicit PageBalance(const StretchComparison &cmp, const WindowPages &pages) : cmp_(cmp), pages_(pages) {}
+        void reset(const Strip &start) {
+            std::uint32_t most = 0;
+            for (const auto a : pages_.placeAddresses) most = std::max(most, a);
+            for (const auto a : pages_.tabAddresses) most = std::max(most, a);
+            delta_.assign(std::size_t(most) + 1, 0);
+            for (std::size_t i = 0; i < start.count(); ++i)
+                for (std::uint32_t k = 0; k < start[i].length; ++k) ++delta_[pages_.placeAddresses[start[i].from + k]];
+            for (const auto a : pages_.tabAddresses) --delta_[a];
+            surplus_ = deficit_ = opened_ = 0;
+            for (const auto d : delta_) (d > 0 ? surplus_ : deficit_) += std::size_t(d > 0 ? d : -d);
+            cmp_.budget().spend(delta_.size() + pages_.placeAddresses.size() + pages_.tabAddresses.size());
+        }
+        std::size_t off() const { return surplus_ + (deficit_ > opened_ ? deficit_ - opened_ : 0); }
+        struct Undo {
+            std::ptrdiff_t opened = 0;
+            std::vector<std::uint32_t> closed;  // addresses
+        };
+        // What the action does to the balance, to be undone.
+        Undo apply(const Strip &s, const Op &op) {
+            Undo undo;
+            if (op.kind == Op::Kind::open) undo.opened = std::ptrdiff_t(op.b);
+            if (op.kind == Op::Kind::close) {
+                std::size_t at = 0;
+                for (std::size_t i = 0; i < s.count() && at < op.a + op.b; at += s[i].length, ++i) {
+                    const auto lo = std::max(at, op.a);
+                    const auto hi = std::min<std::size_t>(at + s[i].length, op.a + op.b);
+                    if (lo >= hi) continue;
+                    if (s[i].opened) undo.opened -= std::ptrdiff_t(hi - lo);
+                    else
+                        for (auto p = lo; p < hi; ++p) undo.closed.push_back(pages_.placeAddresses[s[i].from + (p - at)]);
+                }
+                cmp_.budget().spend(op.b);
+            }
+            opened_ = std::size_t(std::ptrdiff_t(opened_) + undo.opened);
+            for (const auto a : undo.closed) {
+                if (delta_[a]-- > 0) --surplus_;
+                else ++deficit_;
+            }
+            return undo;
+        }
+        void undo(const Undo &u) {
+            opened_ = std::size_t(std::ptrdiff_t(opened_) - u.opened);
+            for (const auto a : u.closed) {
+                if (++delta_[a] > 0) ++surplus_;
+                else --deficit_;
+            }
+        }
+        // How far the strip would be after the action; closing a large block is not counted
+        // tab by tab.
+        std::size_t after(const Strip &s, const Op &op) {
+            constexpr std::size_t kLargestCounted = 64;
+            if (op.kind == Op::Kind::close && op.b > kLargestCounted) return off();
+            const auto u = apply(s, op);
+            const auto result = off();
+            undo(u);
+            return result;
+        }
+
+    private:
+        const StretchComparison &cmp_;
+        const WindowPages &pages_;
+        std::vector<std::int32_t> delta_;
+        std::size_t surplus_ = 0;
+        std::size_t deficit_ = 0;
+        std::size_t opened_ = 0;
+    };
+    struct Ranked {
+        std::size_t off;
+        std::uint64_t cost;
+        Op op;
+    };
+
     const StretchComparison &cmp_;
     const WindowPages &pages_;
     std::size_t n_;
@@ -383,13 +514,48 @@ private:
     std::optional<std::size_t> activeTab_;
     ActionCandidates candidates_;
     bool keepAlternatives_ = false;
+    bool everywhere_ = false;
     int most_ = 2;
     // One list of actions for each depth, kept from one call to the next: a first action's
     // list may be long.
     std::vector<std::vector<Op>> buffers_;
+    // For each number of actions, the pages and active tab reached, with the least cost.
+    std::vector<std::unordered_map<std::uint64_t, std::uint64_t>> seen_;
+    PageBalance balance_{cmp_, pages_};
+    bool ranked_ = false;
+    std::vector<Ranked> ranks_;
     mutable std::vector<std::uint64_t> placeKeys_;
     mutable std::vector<std::uint64_t> tabKeys_;
 };
+
+std::size_t ActionReader::fewestActions(const WindowPages &pages, std::span<const char> closedPlaces) {
+    constexpr auto kNone = std::numeric_limits<std::uint32_t>::max();
+    constexpr auto kMany = kNone - 1;
+    std::uint32_t most = 0;
+    for (const auto a : pages.placeAddresses) most = std::max(most, a);
+    for (const auto a : pages.tabAddresses) most = std::max(most, a);
+    placeOf_.assign(std::size_t(most) + 1, kNone);
+    rankOf_.assign(std::size_t(most) + 1, kNone);
+    const auto count = [](std::uint32_t &slot, std::uint32_t at) { slot = slot == kNone ? at : kMany; };
+    for (std::size_t p = 0; p < pages.placeAddresses.size(); ++p) count(placeOf_[pages.placeAddresses[p]], std::uint32_t(p));
+    for (std::size_t t = 0; t < pages.tabAddresses.size(); ++t) count(rankOf_[pages.tabAddresses[t]], std::uint32_t(t));
+    // A page this system closed may be gone without an action: it tells nothing.
+    const auto anchor = [&](std::uint32_t a) {
+        const auto p = placeOf_[a];
+        return p < kMany && rankOf_[a] < kMany && !(p < closedPlaces.size() && closedPlaces[p] != 0);
+    };
+    std::uint32_t rank = 0;
+    for (const auto a : pages.tabAddresses)
+        if (anchor(a)) rankOf_[a] = rank++;
+    std::size_t parted = 0;
+    std::optional<std::uint32_t> before;
+    for (const auto a : pages.placeAddresses) {
+        if (!anchor(a)) continue;
+        parted += before && rankOf_[a] != *before + 1;
+        before = rankOf_[a];
+    }
+    return (parted + 2) / 3;
+}
 
 SearchBudget ActionReader::budgetFor(std::size_t tabs) { return SearchBudget(kStepsForAShortDifference + kStepsPerTab * tabs); }
 
@@ -455,11 +621,15 @@ std::vector<ActionReading> ActionReader::read(const WindowPages &pages, WindowFo
     // first number of actions that explains the poll.
     const bool shortDifference = std::any_of(starts.begin(), starts.end(), [&](const Start &s) { return search.candidates().isShort(s.strip); });
     const int most = shortDifference ? 3 : 2;
+    budget.spend(n + m);
+    const auto fewest = fewestActions(pages, focus.closedPlaces);
+    if (fewest > std::size_t(most)) return {};
     search.allow(most);
     int level = 0;
-    for (; level <= most && !budget.exhausted(); ++level) {
+    for (; level <= most; ++level) {
         for (const auto &start : starts) search.level(start.strip, start.active, start.closedKept, level);
-        if (search.best && search.best->reading.cost().total < std::uint64_t(level + 1) * ReadingCost::kAction) break;
+        if (budget.exhausted() || (search.best && search.best->reading.cost().total < std::uint64_t(level + 1) * ReadingCost::kAction))
+            break;
     }
     if (budget.exhausted()) {
         ++overBudget_;

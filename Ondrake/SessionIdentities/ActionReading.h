@@ -77,8 +77,14 @@ public:
 
 private:
     class Search;
+    // How many actions it takes at the least: of the pages each poll shows once (by address),
+    // those that stood side by side and no longer do, a third of them, as an action parts at
+    // most three such pairs.
+    std::size_t fewestActions(const WindowPages &pages, std::span<const char> closedPlaces);
     std::uint64_t overBudget_ = 0;
     StretchComparison::Tables tables_;
+    std::vector<std::uint32_t> placeOf_;  // by address: the one place showing it, or none
+    std::vector<std::uint32_t> rankOf_;   // by address: its rank among this poll's such tabs
 };
 
 }  // namespace ondrake

@@ -22,6 +22,10 @@ struct ReadingCost {
     static constexpr std::uint64_t kKeptClosed = std::uint64_t(1) << 30;
     // A place gone (closed, or sent to another address): the fewer, the likelier.
     static constexpr std::uint64_t kLostTab = std::uint64_t(1) << 11;
+    // A drag of several tabs at once, which takes picking them out first: a person does so more
+    // seldom than a tab goes to another page, however many it takes. Opening or closing several
+    // at once is as common as one.
+    static constexpr std::uint64_t kDraggedBlock = kLostTab * 2;
     // A tab the actions open, close, drag (the shorter of the two blocks that trade places),
     // send elsewhere or activate.
     static constexpr std::uint64_t kTouchedTab = std::uint64_t(1) << 3;
@@ -45,7 +49,10 @@ struct ReadingCost {
         switch (op.kind) {
         case Kind::open: return kAction + kTouchedTab * op.b;
         case Kind::close: return kAction + (kLostTab + kTouchedTab) * op.b;
-        case Kind::move: return kAction + kTouchedTab * std::min(op.b - op.a, op.c - op.b);
+        case Kind::move: {
+            const auto dragged = std::min(op.b - op.a, op.c - op.b);
+            return kAction + kTouchedTab * dragged + (dragged > 1 ? kDraggedBlock : 0);
+        }
         }
         return kAction;
     }

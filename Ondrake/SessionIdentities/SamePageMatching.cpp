@@ -84,7 +84,8 @@ public:
             if (!result_[tab]) takeCheapest(tab, places, false);
             return;
         }
-        // Titles first: each title's tabs together, in the order their first tab stands.
+        // Titles first: each title's tabs together, in the order their first tab stands, with
+        // the places of that title alone, so that many titles cost no more than one.
         QHash<HashedText, std::vector<std::size_t>> byTitle;
         std::vector<HashedText> titles;
         for (const auto t : tabs) {
@@ -93,7 +94,12 @@ public:
             if (rows.empty()) titles.push_back(title);
             rows.push_back(t);
         }
-        for (const auto &title : titles) matchTogether(byTitle.value(title), places, true);
+        QHash<HashedText, std::vector<std::size_t>> placesByTitle;
+        for (const auto p : places)
+            if (const HashedText title(places_[p].title); byTitle.contains(title)) placesByTitle[title].push_back(p);
+        for (const auto &title : titles)
+            if (const auto found = placesByTitle.constFind(title); found != placesByTitle.cend())
+                matchTogether(byTitle.value(title), *found, true);
         std::vector<std::size_t> rest;
         for (const auto t : tabs)
             if (!result_[t]) rest.push_back(t);

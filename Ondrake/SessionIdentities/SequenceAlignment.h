@@ -25,47 +25,63 @@ std::pair<AlignedPairs, std::int64_t> heaviestOnBand(std::size_t aSize, std::siz
     const auto n = std::int64_t(aSize);
     const auto m = std::int64_t(bSize);
     constexpr std::int64_t kUnreachable = -1;
-    // best[i * stride + (j - i - lo + 1)]: the heaviest pairing of a[i..] with b[j..]. A column
-    // on either side of the band and a row past the end stay unreachable, so that no step needs
-    // a bound checked.
+    // Two rows of the table, i and i + 1, each a diagonal j - i - lo + 1 across: best[k] is the
+    // heaviest pairing of a[i..] with b[j..]. A column on either side of the band stays
+    // unreachable, so that no step needs a bound checked. Each cell keeps only which step it
+    // took, a byte, so that the table's memory is an eighth of the values'.
     const std::int64_t stride = hi - lo + 3;
-    std::vector<std::int64_t> best(std::size_t((n + 2) * stride), kUnreachable);
-    const auto offset = [&](std::int64_t i, std::int64_t j) { return std::size_t(i * stride + (j - i - lo + 1)); };
-    // What pairing a[i] with b[j] adds to the rest, unreachable where they may not pair.
-    const auto diagonal = [&](std::int64_t i, std::int64_t j, std::size_t at) -> std::int64_t {
-        if (i >= n || j >= m) return kUnreachable;
-        const std::int64_t worth = weight(std::size_t(i), std::size_t(j));
-        if (worth <= 0) return kUnreachable;
-        const auto rest = best[at + std::size_t(stride)];
-        return rest == kUnreachable ? kUnreachable : rest + worth;
-    };
+    std::vector<std::int64_t> next(std::size_t(stride), kUnreachable);
+    std::vector<std::int64_t> row(std::size_t(stride), kUnreachable);
+    // An enumeration, not a character type, so that writing a step cannot alias what the loop
+    // reads.
+    enum Step : std::uint8_t { pair, passA, passB, end };
+    std::vector<Step> steps(std::size_t((n + 1) * stride), end);
     for (std::int64_t i = n; i >= 0; --i) {
+        std::fill(row.begin(), row.end(), kUnreachable);
         const auto from = std::max<std::int64_t>(0, i + lo);
-        for (std::int64_t j = std::min(m, i + hi); j >= from; --j) {
-            const auto at = offset(i, j);
-            std::int64_t value = i == n && j == m ? 0 : kUnreachable;
-            // Passing a[i] by, b[j] by, or pairing them.
-            value = std::max({value, diagonal(i, j, at), best[at + std::size_t(stride) - 1], best[at + 1]});
-            best[at] = value;
+        const auto to = std::min(m, i + hi);
+        auto *stepsOfRow = steps.data() + std::size_t(i * stride);
+        // Pairing a[i] with b[j] or passing a[i] by, each cell alone; then passing b[j] by, from
+        // the end of the row back: the first of the heaviest.
+        const auto pairsUpTo = i < n ? std::min(to, m - 1) : from - 1;
+        for (std::int64_t j = from; j <= pairsUpTo; ++j) {
+            const auto k = std::size_t(j - i - lo + 1);
+            const std::int64_t worth = weight(std::size_t(i), std::size_t(j));
+            const std::int64_t paired = worth > 0 && next[k] != kUnreachable ? next[k] + worth : kUnreachable;
+            const std::int64_t passed = next[k - 1];
+            const bool pairs = paired >= passed;
+            row[k] = pairs ? paired : passed;
+            stepsOfRow[k] = pairs ? (paired != kUnreachable ? pair : end) : passA;
         }
+        // The last column pairs nothing: only a[i] passes by, or both lists are done.
+        if (to == m && pairsUpTo < m) {
+            const auto k = std::size_t(m - i - lo + 1);
+            const bool done = i == n;
+            row[k] = done ? 0 : next[k - 1];
+            stepsOfRow[k] = done || next[k - 1] == kUnreachable ? end : passA;
+        }
+        for (std::int64_t j = to - 1; j >= from; --j) {
+            const auto k = std::size_t(j - i - lo + 1);
+            if (row[k + 1] > row[k]) {
+                row[k] = row[k + 1];
+                stepsOfRow[k] = passB;
+            }
+        }
+        std::swap(row, next);
     }
 
     AlignedPairs pairs;
     std::int64_t i = 0;
     std::int64_t j = 0;
     while (i < n || j < m) {
-        const auto at = offset(i, j);
-        const auto here = best[at];
-        if (diagonal(i, j, at) == here) {
-            pairs.emplace_back(std::size_t(i), std::size_t(j));
-            ++i, ++j;
-        } else if (best[at + std::size_t(stride) - 1] == here) {
-            ++i;
-        } else {
-            ++j;
+        switch (steps[std::size_t(i * stride + (j - i - lo + 1))]) {
+        case pair: pairs.emplace_back(std::size_t(i), std::size_t(j)); ++i, ++j; break;
+        case passA: ++i; break;
+        case passB: ++j; break;
+        case end: return {std::move(pairs), kUnreachable};
         }
     }
-    return {std::move(pairs), best[offset(0, 0)]};
+    return {std::move(pairs), next[std::size_t(-lo + 1)]};
 }
 
 // The heaviest pairing of all, found on a band that widens until no path off it could weigh as

@@ -183,6 +183,27 @@ bool StretchComparison::fits(const Strip &s, std::size_t at, std::size_t t, std:
         ++k;
     }
 }
+std::optional<std::uint64_t> StretchComparison::pagesKey(const Strip &s) const {
+    constexpr std::size_t kLongestOpened = 64;
+    hashPages();
+    std::uint64_t key = 0;
+    for (std::size_t i = 0; i < s.count(); ++i) {
+        const auto &seg = s[i];
+        if (!seg.opened) {
+            key = mulMod(key, tables_.powers[seg.length]) + hashOf(tables_.placePageHashes, seg.from, seg.length);
+            key = key >= kMod ? key - kMod : key;
+            continue;
+        }
+        if (seg.length > kLongestOpened) return std::nullopt;
+        for (std::uint32_t k = 0; k < seg.length; ++k) {
+            key = mulMod(key, kBase) + 1;
+            key = key >= kMod ? key - kMod : key;
+        }
+    }
+    budget_.spend(s.count());
+    return key;
+}
+
 bool StretchComparison::onlyOpened(const Strip &s, std::size_t from, std::size_t to) {
     std::size_t start = 0;
     for (std::size_t i = 0; i < s.count(); ++i) {

@@ -3,6 +3,7 @@
 #include "SessionIdentities/SamePageMatching.h"
 #include "SessionIdentities/TabStrip.h"
 
+#include <bit>
 #include <cstddef>
 #include <cstdint>
 #include <limits>
@@ -35,6 +36,8 @@ public:
             left_ -= steps;
         }
     }
+    // Sorting n things: a comparison each, log n times.
+    void spendSorting(std::size_t n) const { spend(n * std::size_t(std::bit_width(n))); }
     bool exhausted() const { return exhausted_; }
     std::size_t left() const { return left_; }
 
@@ -88,6 +91,10 @@ public:
     // for up to `spare` of them, which it takes from.
     bool fits(const Strip &s, std::size_t at, std::size_t t, std::size_t length, int &spare) const;
     static bool onlyOpened(const Strip &s, std::size_t from, std::size_t to);
+    // The strip's pages (address and title, an opened tab as one page of its own) as one number,
+    // equal for strips that show the same pages in the same order however they were cut; none
+    // for a strip that opens too many tabs at once to hash cheaply.
+    std::optional<std::uint64_t> pagesKey(const Strip &s) const;
     // The positions of the strip in [from, to) that show the address, ascending; every tab
     // opened there, which may show any.
     void stripPositionsOf(const Strip &s, std::uint32_t address, std::size_t from, std::size_t to,

@@ -401,13 +401,31 @@ std::vector<SafariWindow> TabIdentityRegistry::assign(const std::vector<SafariSn
 
     std::size_t previousCount = 0;
     for (const auto &[id, entries] : previous_) previousCount += entries.size();
-    // One budget for every window the poll reads, made when the first needs it.
-    std::optional<SearchBudget> budget;
+    // One budget for the whole poll. Each window read takes a share of what is left in
+    // proportion to its tabs among those of the windows still to read, so that one large change
+    // cannot starve the windows after it; what a window leaves goes to those after it.
+    std::size_t stepsLeft = ActionReader::budgetFor(currentCount + previousCount).left();
+    std::size_t tabsLeft = 0;
+    const auto tabsToRead = [&](const SafariSnapshot::RawWindow &w) -> std::size_t {
+        const auto was = previous_.find(w.id);
+        if (was == previous_.end()) return w.tabs.size();
+        const auto &prev = was->second;
+        const bool same = prev.size() == w.tabs.size() && std::equal(prev.begin(), prev.end(), w.tabs.begin(), [](const Entry &e, const auto &t) {
+                              return e.url == t.url && e.title == t.title;
+                          });
+        return same ? 0 : prev.size() + w.tabs.size();
+    };
+    std::vector<std::size_t> readTabs;
+    readTabs.reserve(selected.size());
+    for (const auto *w : selected) tabsLeft += readTabs.emplace_back(tabsToRead(*w));
     for (std::size_t s = 0; s < selected.size(); ++s) {
         const auto *w = selected[s];
         const auto prevIt = previous_.find(w->id);
         const auto &prev = prevIt == previous_.end() ? none : prevIt->second;
         const auto &tabs = w->tabs;
+        const auto tabsHere = std::min(tabsLeft, readTabs[s]);
+        const auto share = tabsLeft == 0 || tabsHere == 0 ? stepsLeft : std::size_t(double(stepsLeft) * double(tabsHere) / double(tabsLeft));
+        tabsLeft -= tabsHere;
         auto &k = work.emplace_back(*w, prev);
         k.urlNumbers = std::move(urlNumbers[s]);
         k.offered.reserve(prev.size());
@@ -466,8 +484,9 @@ std::vector<SafariWindow> TabIdentityRegistry::assign(const std::vector<SafariSn
         // explain the change, they tell which tab is which.
         focus.closedPlaces = closedPlaces;
         focus.mayCross = mayCross(prev, k.urlNumbers);
-        if (!budget) budget.emplace(ActionReader::budgetFor(currentCount + previousCount));
-        k.readings = reader_.read({k.placeKeys, k.tabKeys, k.placeAddresses, k.urlNumbers}, focus, *budget);
+        const SearchBudget budget(share);
+        k.readings = reader_.read({k.placeKeys, k.tabKeys, k.placeAddresses, k.urlNumbers}, focus, budget);
+        stepsLeft -= share - budget.left();
         if (!k.readings.empty()) continue;
 
         // Otherwise a line-up. A tab that lines up with its own page keeps that entry's id,

@@ -117,7 +117,8 @@ Tally oneWindow(std::uint32_t own, int rounds, test::StripShape shape, std::size
         for (int k = 0; k < 2; ++k)
             if (const auto action = test::act(random, strip, fresh, true, largestBlock)) made += (made.empty() ? "" : " + ") + *action;
         const auto owed = test::owedActions(was.pages, strip.from, strip.pages);
-        if (made.empty() || (owed > 0 && strip.pages.size() > 8)) continue;
+        // Three actions are read at the most: the two made and one owed.
+        if (made.empty() || owed > 1 || (owed > 0 && strip.pages.size() > 8)) continue;
         show(browser, {strip});
         ++tally.actions;
         const auto all = test::originsOf(
