@@ -314,7 +314,9 @@ void ActionCandidates::anchoredAt(const Strip &s, const Activity &active, bool m
                 const auto z = start - (q - x);
                 if (z <= x) continue;
                 const auto same = commonSkipping(z, x, spare);
-                if (same == 0) continue;
+                // A last action's block brought reaches no further than it shows this poll's
+                // tabs, and must reach where the strip shows them again to the end.
+                if (same == 0 || (last && z + same + 1 < last->from)) continue;
                 ys.clear();
                 // The block passed starts again right after, at its first tab or, gone elsewhere,
                 // its second; before an action after it changes the block brought, at any tab of
