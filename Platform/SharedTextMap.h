@@ -22,12 +22,12 @@ public:
 
     // The value under the key, or null.
     const V *find(const QString &key) const {
-        const auto found = table_.constFind(TextKey(key));
+        const auto found = table_.constFind(TextKey::viewing(key));
         return found == table_.cend() ? nullptr : &*found;
     }
-    bool contains(const QString &key) const { return table_.contains(TextKey(key)); }
+    bool contains(const QString &key) const { return table_.contains(TextKey::viewing(key)); }
     // A default-made value when the key has none, as with Qt's tables.
-    V value(const QString &key) const { return table_.value(TextKey(key)); }
+    V value(const QString &key) const { return table_.value(TextKey::viewing(key)); }
     qsizetype size() const { return table_.size(); }
     bool isEmpty() const { return table_.isEmpty(); }
     // Pairs of the key, which stands for its text, and the value.
@@ -37,7 +37,7 @@ public:
     void reserve(qsizetype count) { table_.reserve(count); }
     void insert(const QString &key, const V &value) { table_.insert(TextKey(key), value); }
     // Whether there was an entry.
-    bool remove(const QString &key) { return table_.remove(TextKey(key)); }
+    bool remove(const QString &key) { return table_.remove(TextKey::viewing(key)); }
     void clear() { table_.clear(); }
 
     bool isSharedWith(const SharedTextMap &other) const { return table_.isSharedWith(other.table_); }

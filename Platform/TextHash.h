@@ -24,22 +24,37 @@ inline std::uint64_t textHash(QStringView text, std::uint64_t seed = 0) {
     auto b = a ^ 0x6A09E667F3BCC909ull;
     const auto *bytes = reinterpret_cast<const unsigned char *>(text.utf16());
     const auto size = std::size_t(text.size()) * sizeof(char16_t);
-    const auto step = [](std::uint64_t lane, const unsigned char *from, std::size_t count) {
-        std::uint64_t word = 0;
-        std::memcpy(&word, from, count);
-        lane = (lane ^ word) * kMultiplier;
+    const auto word = [bytes](std::size_t at) {
+        std::uint64_t w;
+        std::memcpy(&w, bytes + at, sizeof w);
+        return w;
+    };
+    const auto step = [](std::uint64_t lane, std::uint64_t w) {
+        lane = (lane ^ w) * kMultiplier;
         return lane ^ (lane >> 31);
     };
-    std::size_t at = 0;
-    for (; at + 16 <= size; at += 16) {
-        a = step(a, bytes + at, 8);
-        b = step(b, bytes + at + 8, 8);
+    if (size >= 8) {
+        std::size_t at = 0;
+        for (; at + 16 <= size; at += 16) {
+            a = step(a, word(at));
+            b = step(b, word(at + 8));
+        }
+        if (at + 8 <= size) {
+            a = step(a, word(at));
+            at += 8;
+        }
+        // The last eight bytes again where some are left: reads of a fixed size, no call to copy.
+        if (at < size) b = step(b, word(size - 8));
+    } else if (size >= 4) {
+        std::uint32_t first, last;  // overlapping for three characters
+        std::memcpy(&first, bytes, sizeof first);
+        std::memcpy(&last, bytes + size - 4, sizeof last);
+        b = step(b, std::uint64_t(first) | std::uint64_t(last) << 32);
+    } else if (size == 2) {
+        std::uint16_t only;
+        std::memcpy(&only, bytes, sizeof only);
+        b = step(b, only);
     }
-    if (at + 8 <= size) {
-        a = step(a, bytes + at, 8);
-        at += 8;
-    }
-    if (at < size) b = step(b, bytes + at, size - at);
     auto h = a ^ ((b << 23) | (b >> 41));
     h ^= h >> 33;
     h *= 0xFF51AFD7ED558CCDull;
@@ -63,6 +78,9 @@ inline std::size_t qHash(const HashedText &key, std::size_t seed) { return key.h
 // ones allocate each: for the large tables built anew on every poll or keystroke.
 struct TextKey {
     TextKey(const QString &t) : text(t) {}  // NOLINT: stands for the text it holds
+    // A key to look up by that points at the text where it lies, so that a lookup neither copies
+    // it nor counts a reference to it; it must not outlive the text.
+    static TextKey viewing(QStringView t) { return TextKey(QString::fromRawData(t.data(), t.size())); }
     operator const QString &() const { return text; }  // NOLINT
     QString text;
     bool operator==(const TextKey &other) const { return text == other.text; }

@@ -42,6 +42,9 @@ struct LargeSidebar : bench::WithWidgetApplication, test::MockBrowserStore {
         poll();
     }
 
+    // Kept by whoever opens the palette, as the application keeps it.
+    std::shared_ptr<SymbolPixmaps> paletteSymbols = std::make_shared<SymbolPixmaps>();
+
     void settle() {
         QCoreApplication::processEvents();
         scheduler.runUntilIdle();
@@ -112,7 +115,7 @@ void BM_OpenPalette(benchmark::State &state) {
         world.store->setSearchQuery(query);
         state.ResumeTiming();
 
-        auto palette = std::make_unique<CommandPaletteView>(*world.store, [] {});
+        auto palette = std::make_unique<CommandPaletteView>(*world.store, [] {}, world.paletteSymbols);
         palette->show();
         QCoreApplication::processEvents();
         palette->repaint();

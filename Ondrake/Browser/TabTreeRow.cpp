@@ -26,7 +26,7 @@ TextMap<int> TabTreeRow::depths(const SafariWindow &window) {
     return recorded;
 }
 
-std::vector<TabTreeRow> TabTreeRow::rows(const TextSet &collapsed, const SafariWindow &window) {
+std::vector<TabTreeRow> TabTreeRow::rows(const SharedTextSet &collapsed, const SafariWindow &window) {
     // Views of the window's texts, which outlive both tables.
     QHash<HashedText, int> children;
     for (const auto &tab : window.tabs)

@@ -2,7 +2,7 @@
 
 #include "Browser/SafariTab.h"
 
-#include "Platform/TextHash.h"
+#include "Platform/SharedTextSet.h"
 
 #include <QString>
 
@@ -23,7 +23,7 @@ struct TabTreeRow {
     bool operator==(const TabTreeRow &) const = default;
 
     // The visible rows of the window; tabs under a collapsed row are counted on it, not shown.
-    static std::vector<TabTreeRow> rows(const TextSet &collapsed, const SafariWindow &window);
+    static std::vector<TabTreeRow> rows(const SharedTextSet &collapsed, const SafariWindow &window);
     // The depth of every tab, hidden or not.
     static TextMap<int> depths(const SafariWindow &window);
 };

@@ -43,7 +43,7 @@ void OverlayBarButton::paintEvent(QPaintEvent *) {
     } else {
         // An 11-point semibold symbol is about this big.
         const QRectF box = QRectF(0, 0, 13, 13).translated(QRectF(rect()).center() - QPointF(6.5, 6.5));
-        SymbolCatalog::paint(painter, face_.symbol, box, ink);
+        symbols_.paint(painter, face_.symbol, box, ink);
     }
     if (hasFocus()) {
         painter.setPen(QPen(theme.accent.resolved(palette()), 1.5));

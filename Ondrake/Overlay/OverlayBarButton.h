@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Ondrake/Sidebar/SidebarThemeTokens.h"
+#include "Ondrake/Sidebar/SymbolCatalog.h"
 
 #include <QAbstractButton>
 
@@ -43,6 +44,7 @@ private:
     Face face_;
     std::function<void()> action_;
     bool isHovering_ = false;
+    SymbolPixmaps symbols_;
 };
 
 }  // namespace ondrake

@@ -145,7 +145,7 @@ void OverlayBarView::paintEvent(QPaintEvent *) {
     painter.setRenderHint(QPainter::TextAntialiasing);
 
     if (model_.isCalibrating()) {
-        SymbolCatalog::paint(painter, OverlayBarLayout::calibrationSymbol, *layout.symbol, set.accent.resolved(palette()));
+        symbols_.paint(painter, OverlayBarLayout::calibrationSymbol, *layout.symbol, set.accent.resolved(palette()));
         painter.setFont(OverlayBarLayout::summaryFont());
         painter.setPen(set.foreground.resolved(palette()));
         painter.drawText(*layout.summary, Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine, layout.summaryText);

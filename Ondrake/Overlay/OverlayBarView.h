@@ -4,6 +4,7 @@
 #include "Overlay/OverlayBarModel.h"
 
 #include "Ondrake/Sidebar/SidebarThemeTokens.h"
+#include "Ondrake/Sidebar/SymbolCatalog.h"
 
 #include <QPointer>
 #include <QWidget>
@@ -66,6 +67,7 @@ private:
     OverlayBarButton *menuButton_ = nullptr;
     SeamShading *seam_ = nullptr;
     Outline *outline_ = nullptr;
+    SymbolPixmaps symbols_;
 };
 
 }  // namespace ondrake

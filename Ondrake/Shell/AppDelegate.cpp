@@ -167,9 +167,10 @@ void AppDelegate::prepareSecondaryWindows() {
     });
     secondaryWindows_.setContent(SecondaryWindows::Kind::commandPalette, [self]() -> std::unique_ptr<QWidget> {
         if (!self) return nullptr;
-        return std::make_unique<CommandPaletteView>(*self->store_, [self] {
+        const auto dismiss = [self] {
             if (self) self->secondaryWindows_.close(SecondaryWindows::Kind::commandPalette);
-        });
+        };
+        return std::make_unique<CommandPaletteView>(*self->store_, dismiss, self->paletteSymbols_);
     });
     // However the palette closes, the search it typed ends with it.
     secondaryWindows_.setOnClose(SecondaryWindows::Kind::commandPalette, [self] {

@@ -23,6 +23,7 @@
 #include "NamedNotifier.h"
 #include "Ondrake/Model/FeatureFlags.h"
 #include "Ondrake/Sidebar/SidebarThemeChoice.h"
+#include "Ondrake/Sidebar/SymbolCatalog.h"
 #include "Overlay/ImmersiveOverlayCoordinator.h"
 #include "Overlay/OverlayBarModel.h"
 #include "Overlay/OverlayCalibrationModel.h"
@@ -223,6 +224,8 @@ private:
     std::unique_ptr<TabPoller> poller_;
     std::unique_ptr<ImmersiveOverlayCoordinator> immersive_;
     std::unique_ptr<MenuKeyEquivalents> menuKeys_;
+    // What the palette drew, kept from one opening to the next.
+    const std::shared_ptr<SymbolPixmaps> paletteSymbols_ = std::make_shared<SymbolPixmaps>();
     std::optional<std::optional<QString>> safariVersion_;
     std::optional<PanelAppearance> panelAppearance_;
     std::vector<QMetaObject::Connection> workspaceObservers_;

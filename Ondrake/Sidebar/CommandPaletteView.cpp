@@ -37,7 +37,8 @@ QColor secondary(const QPalette &palette) {
 // Favicon, title and host, on the accent's tint when highlighted.
 class PaletteResultDelegate : public QStyledItemDelegate {
 public:
-    using QStyledItemDelegate::QStyledItemDelegate;
+    PaletteResultDelegate(std::shared_ptr<SymbolPixmaps> symbols, QObject *parent)
+        : QStyledItemDelegate(parent), symbols_(std::move(symbols)) {}
 
     QSize sizeHint(const QStyleOptionViewItem &option, const QModelIndex &) const override {
         const int lines = QFontMetrics(sidebar::sizedFont(option.font, kTitlePixels)).height() + 1
@@ -57,7 +58,7 @@ public:
         const QImage image = index.data(Qt::DecorationRole).value<QImage>();
         const FaviconView favicon{image.isNull() ? std::nullopt : std::optional<QImage>(image)};
         const QRectF icon(row.left(), row.center().y() - FaviconView::kSide / 2, FaviconView::kSide, FaviconView::kSide);
-        favicon.paint(*painter, icon, secondary(option.palette));
+        favicon.paint(*painter, icon, secondary(option.palette), *symbols_);
 
         const double textLeft = icon.right() + 8;
         const double width = std::max(0.0, row.right() - textLeft);
@@ -80,19 +81,27 @@ public:
         }
         painter->restore();
     }
+
+private:
+    std::shared_ptr<SymbolPixmaps> symbols_;
 };
 
 // The glass in front of the field, in the secondary colour.
 class GlassIcon : public QWidget {
 public:
-    explicit GlassIcon(QWidget *parent) : QWidget(parent) { setFixedSize(16, 16); }
+    GlassIcon(std::shared_ptr<SymbolPixmaps> symbols, QWidget *parent) : QWidget(parent), symbols_(std::move(symbols)) {
+        setFixedSize(16, 16);
+    }
 
 protected:
     void paintEvent(QPaintEvent *) override {
         QPainter painter(this);
         painter.setRenderHint(QPainter::Antialiasing);
-        SymbolCatalog::paint(painter, u"magnifyingglass", QRectF(rect()), secondary(palette()));
+        symbols_->paint(painter, u"magnifyingglass", QRectF(rect()), secondary(palette()));
     }
+
+private:
+    std::shared_ptr<SymbolPixmaps> symbols_;
 };
 }  // namespace
 
@@ -154,7 +163,8 @@ QVariant PaletteResultModel::data(const QModelIndex &index, int role) const {
     }
 }
 
-CommandPaletteView::CommandPaletteView(TabStore &store, std::function<void()> onDismiss, QWidget *parent)
+CommandPaletteView::CommandPaletteView(TabStore &store, std::function<void()> onDismiss,
+                                       std::shared_ptr<SymbolPixmaps> symbols, QWidget *parent)
     : QWidget(parent), store_(store), onDismiss_(std::move(onDismiss)), model_(this) {
     setObjectName(QStringLiteral("commandPalette"));
     setFixedSize(kSize);
@@ -166,7 +176,7 @@ CommandPaletteView::CommandPaletteView(TabStore &store, std::function<void()> on
     auto *searchRow = new QHBoxLayout;
     searchRow->setContentsMargins(12, 12, 12, 12);
     searchRow->setSpacing(8);
-    searchRow->addWidget(new GlassIcon(this));
+    searchRow->addWidget(new GlassIcon(symbols, this));
     field_ = new QLineEdit(this);
     field_->setObjectName(QStringLiteral("paletteField"));
     field_->setFrame(false);
@@ -198,7 +208,7 @@ CommandPaletteView::CommandPaletteView(TabStore &store, std::function<void()> on
     list_->setObjectName(QStringLiteral("paletteResults"));
     list_->setAccessibleName(tr("Open tabs"));
     list_->setModel(&model_);
-    list_->setItemDelegate(new PaletteResultDelegate(list_));
+    list_->setItemDelegate(new PaletteResultDelegate(std::move(symbols), list_));
     list_->setUniformItemSizes(true);
     list_->setFrameShape(QFrame::NoFrame);
     list_->setSelectionMode(QAbstractItemView::NoSelection);

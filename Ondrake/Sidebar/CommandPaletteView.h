@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Browser/SafariTab.h"
+#include "Ondrake/Sidebar/SymbolCatalog.h"
 #include "Platform/SharedTextMap.h"
 
 #include <QAbstractListModel>
@@ -8,6 +9,7 @@
 #include <QWidget>
 
 #include <functional>
+#include <memory>
 #include <optional>
 #include <vector>
 
@@ -64,7 +66,11 @@ class CommandPaletteView : public QWidget {
 public:
     static constexpr QSize kSize{520, 360};
 
-    CommandPaletteView(TabStore &store, std::function<void()> onDismiss, QWidget *parent = nullptr);
+    // `symbols` outlives the palette where it opens again and again, so that what it draws stays
+    // drawn.
+    CommandPaletteView(TabStore &store, std::function<void()> onDismiss,
+                       std::shared_ptr<SymbolPixmaps> symbols = std::make_shared<SymbolPixmaps>(),
+                       QWidget *parent = nullptr);
 
     QLineEdit *field() const { return field_; }
     QListView *resultList() const { return list_; }

@@ -14,11 +14,12 @@ QRectF FaviconView::fittedRect(QSizeF imageSize, const QRectF &frame) {
                   fitted.height());
 }
 
-void FaviconView::paint(QPainter &painter, const QRectF &frame, const QColor &placeholderColor) const {
+void FaviconView::paint(QPainter &painter, const QRectF &frame, const QColor &placeholderColor,
+                        SymbolPixmaps &symbols) const {
     if (!hasImage()) {
         const QRectF box(frame.center().x() - kPlaceholderSide / 2, frame.center().y() - kPlaceholderSide / 2,
                          kPlaceholderSide, kPlaceholderSide);
-        SymbolCatalog::paint(painter, u"globe", box, placeholderColor);
+        symbols.paint(painter, u"globe", box, placeholderColor);
         return;
     }
     const QRectF target = fittedRect(QSizeF(image->size()) / image->devicePixelRatio(), frame);

@@ -10,6 +10,8 @@ class QPainter;
 
 namespace ondrake {
 
+class SymbolPixmaps;
+
 // A tab's favicon in a 16-point square, or the globe when there is none. The row, the palette and
 // the search results draw it; the image comes from the store's favicons.
 struct FaviconView {
@@ -19,8 +21,8 @@ struct FaviconView {
 
     std::optional<QImage> image;
 
-    // `placeholderColor` tints the globe.
-    void paint(QPainter &painter, const QRectF &frame, const QColor &placeholderColor) const;
+    // `placeholderColor` tints the globe, which `symbols` keeps.
+    void paint(QPainter &painter, const QRectF &frame, const QColor &placeholderColor, SymbolPixmaps &symbols) const;
 
     // Where an image of `imageSize` lands in `frame`: scaled to fit, aspect kept, centred.
     static QRectF fittedRect(QSizeF imageSize, const QRectF &frame);

@@ -69,13 +69,13 @@ void NewTabRow::paintEvent(QPaintEvent *) {
         painter.fillPath(path, theme.hover.resolved(palette()));
     }
     if (compact) {
-        SymbolCatalog::paint(painter, u"plus", QRectF(0, 0, 12, 12).translated(inner.center() - QPointF(6, 6)), muted);
+        symbols_.paint(painter, u"plus", QRectF(0, 0, 12, 12).translated(inner.center() - QPointF(6, 6)), muted);
         return;
     }
 
     // Inside the 8-point padding: a 6-point spacer, the 16-point plus, then the words 8 apart.
     double x = inner.left() + 8 + 6 + 8;
-    SymbolCatalog::paint(painter, u"plus", QRectF(x + 2.5, inner.center().y() - 5.5, 11, 11), muted);
+    symbols_.paint(painter, u"plus", QRectF(x + 2.5, inner.center().y() - 5.5, 11, 11), muted);
     x += 16 + 8;
     QFont captionFont = font();
     captionFont.setPixelSize(12);

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "Ondrake/Sidebar/SymbolCatalog.h"
+
 #include <QAbstractButton>
 #include <QPointer>
 
@@ -34,6 +36,7 @@ private:
     QPointer<SidebarEnvironment> environment_;
     std::optional<QString> windowLabel_;
     bool hovered_ = false;
+    SymbolPixmaps symbols_;
 };
 
 }  // namespace ondrake

@@ -42,7 +42,7 @@ void SidebarIconButton::paintEvent(QPaintEvent *) {
         painter.drawRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 4, 4);
     }
     const QRectF box(QPointF(0, 0), QSizeF(symbolSize_, symbolSize_));
-    SymbolCatalog::paint(painter, icon_.symbol, box.translated(QRectF(rect()).center() - box.center()),
+    symbols_.paint(painter, icon_.symbol, box.translated(QRectF(rect()).center() - box.center()),
                          theme.mutedForeground.resolved(palette()));
 }
 

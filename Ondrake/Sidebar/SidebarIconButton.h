@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Ondrake/Sidebar/SidebarHeaderModel.h"
+#include "Ondrake/Sidebar/SymbolCatalog.h"
 
 #include <QPointer>
 #include <QToolButton>
@@ -30,6 +31,7 @@ private:
     bool showsFocus_ = false;  // only the keyboard's focus is drawn
     int symbolSize_;
     QPointer<SidebarEnvironment> environment_;
+    SymbolPixmaps symbols_;
 };
 
 // A one-point line between the header, the content and the footer, at half the border colour.

@@ -14,6 +14,7 @@
 #include "Store/TabViewSection.h"
 
 #include "Platform/SharedTextMap.h"
+#include "Platform/SharedTextSet.h"
 #include "Platform/TextHash.h"
 
 #include <QDateTime>
@@ -83,9 +84,9 @@ struct SidebarListContent {
         std::vector<TabViewSection> modeSections;  // mode
         std::vector<SafariTab> searchResults;      // search
         int searchSelectedIndex = 0;
-        TextSet selection;
-        TextSet collapsedTabIDs;
-        TextSet collapsedWindowIDs;  // "window-" and the browser's id
+        SharedTextSet selection;
+        SharedTextSet collapsedTabIDs;
+        SharedTextSet collapsedWindowIDs;  // "window-" and the browser's id
         bool showsWindowHeadings = false;
         SidebarWindowOrdering windowOrdering;
         SharedTextMap<QImage> favicons;

@@ -29,12 +29,12 @@ void fillCapsule(QPainter &painter, const QRectF &rect, const QColor &color) {
 }
 
 // A symbol whose box is its font size, centred on `centre`, turned by `degrees`.
-void paintSymbol(QPainter &painter, const QString &symbol, QPointF centre, double side, const QColor &color,
-                 double degrees = 0) {
+void paintSymbol(QPainter &painter, SymbolPixmaps &symbols, const QString &symbol, QPointF centre, double side,
+                 const QColor &color, double degrees = 0) {
     painter.save();
     painter.translate(centre);
     if (degrees != 0) painter.rotate(degrees);
-    SymbolCatalog::paint(painter, symbol, QRectF(-side / 2, -side / 2, side, side), color);
+    symbols.paint(painter, symbol, QRectF(-side / 2, -side / 2, side, side), color);
     painter.restore();
 }
 
@@ -194,12 +194,12 @@ void SidebarRowDelegate::paintRow(QPainter &painter, const TabRow &row, const QR
     const FaviconView favicon{row.favicon};
     const QColor muted = color(theme.mutedForeground, style);
     if (style.compact) {
-        favicon.paint(painter, g.favicon, muted);
+        favicon.paint(painter, g.favicon, muted, *style.symbols);
         if (const auto mark = row.compactMark()) {
             painter.setPen(Qt::NoPen);
             painter.setBrush(color(theme.accent, style));
             painter.drawEllipse(g.compactMark);
-            paintSymbol(painter, *mark, g.compactMark.center(), 6, color(ThemeColor::white(), style));
+            paintSymbol(painter, *style.symbols, *mark, g.compactMark.center(), 6, color(ThemeColor::white(), style));
         }
         painter.restore();
         return;
@@ -210,8 +210,10 @@ void SidebarRowDelegate::paintRow(QPainter &painter, const TabRow &row, const QR
         painter.setBrush(color(theme.accent, style));
         painter.drawEllipse(g.activeDot);
     }
-    if (g.chevron.isEmpty()) favicon.paint(painter, g.favicon, muted);
-    else paintSymbol(painter, QStringLiteral("chevron.right"), g.chevron.center(), 9, muted, row.chevronRotation());
+    if (g.chevron.isEmpty()) favicon.paint(painter, g.favicon, muted, *style.symbols);
+    else
+        paintSymbol(painter, *style.symbols, QStringLiteral("chevron.right"), g.chevron.center(), 9, muted,
+                    row.chevronRotation());
 
     const QFont titleFont = font(style, 12, row.titleIsEmphasised() ? QFont::Medium : QFont::Normal);
     painter.setFont(titleFont);
@@ -224,7 +226,7 @@ void SidebarRowDelegate::paintRow(QPainter &painter, const TabRow &row, const QR
     const auto badges = row.badges();
     for (std::size_t i = 0; i < badges.size() && i < g.badges.size(); ++i) {
         if (badges[i].kind == TabRowBadge::Kind::groupDot) TabGroupColorDot{badges[i].dotColor, 8}.paint(painter, g.badges[i]);
-        else paintSymbol(painter, badges[i].symbol, g.badges[i].center(), 8, muted);
+        else paintSymbol(painter, *style.symbols, badges[i].symbol, g.badges[i].center(), 8, muted);
     }
 
     if (const auto count = row.hiddenCountText()) {
@@ -234,7 +236,8 @@ void SidebarRowDelegate::paintRow(QPainter &painter, const TabRow &row, const QR
         painter.setPen(accent ? color(theme.accent, style) : muted);
         painter.drawText(g.hiddenCount, Qt::AlignCenter, *count);
     }
-    if (!g.closeButton.isEmpty()) paintSymbol(painter, QStringLiteral("xmark"), g.closeButton.center(), 9, muted);
+    if (!g.closeButton.isEmpty())
+        paintSymbol(painter, *style.symbols, QStringLiteral("xmark"), g.closeButton.center(), 9, muted);
     painter.restore();
 }
 
@@ -289,7 +292,8 @@ void SidebarRowDelegate::paintHeading(QPainter &painter, const SidebarHeading &h
     };
     if (!heading.symbol.isEmpty()) {
         const double left = advance(symbolSide);
-        paintSymbol(painter, heading.symbol, QPointF(left + symbolSide / 2, midY), symbolSide, muted, heading.symbolRotation);
+        paintSymbol(painter, *style.symbols, heading.symbol, QPointF(left + symbolSide / 2, midY), symbolSide, muted,
+                    heading.symbolRotation);
     }
     if (heading.dot) {
         const double left = advance(8);

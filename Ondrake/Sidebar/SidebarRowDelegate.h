@@ -2,6 +2,7 @@
 
 #include "Ondrake/Sidebar/SidebarListContent.h"
 #include "Ondrake/Sidebar/SidebarThemeTokens.h"
+#include "Ondrake/Sidebar/SymbolCatalog.h"
 
 #include <QFont>
 #include <QPalette>
@@ -64,6 +65,7 @@ public:
         bool compact = false;
         std::shared_ptr<ElidedTitles> titles = std::make_shared<ElidedTitles>();
         std::shared_ptr<TitleLines> titleLines = std::make_shared<TitleLines>();
+        std::shared_ptr<SymbolPixmaps> symbols = std::make_shared<SymbolPixmaps>();
     };
     // What the list knows about the pointer and the drag when an entry is painted.
     struct State {

@@ -107,7 +107,7 @@ void SidebarSearchField::paintEvent(QPaintEvent *) {
     painter.setRenderHint(QPainter::Antialiasing);
     const auto &theme = environment_ ? environment_->theme() : SidebarThemeTokens::light();
     const QRectF glass(0, (height() - kGlassSize) / 2.0, kGlassSize, kGlassSize);
-    SymbolCatalog::paint(painter, u"magnifyingglass", glass, theme.mutedForeground.resolved(palette()));
+    symbols_.paint(painter, u"magnifyingglass", glass, theme.mutedForeground.resolved(palette()));
 }
 
 }  // namespace ondrake

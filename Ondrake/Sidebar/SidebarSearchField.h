@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Ondrake/Sidebar/SearchKey.h"
+#include "Ondrake/Sidebar/SymbolCatalog.h"
 
 #include <QPointer>
 #include <QWidget>
@@ -45,6 +46,7 @@ private:
     QLineEdit *field_;
     SidebarIconButton *close_;
     bool focused_ = false;
+    SymbolPixmaps symbols_;
 };
 
 }  // namespace ondrake

@@ -554,7 +554,7 @@ void SidebarTabList::paintPinHint(QPainter &painter, QPointF origin) {
     const QFontMetricsF metrics(font);
     const double height = text.isEmpty() ? symbolSide : std::max(symbolSide, metrics.height());
     const double midY = origin.y() + height / 2;
-    SymbolCatalog::paint(painter, u"pin.fill", QRectF(origin.x(), midY - symbolSide / 2, symbolSide, symbolSide), accent);
+    style_.symbols->paint(painter, u"pin.fill", QRectF(origin.x(), midY - symbolSide / 2, symbolSide, symbolSide), accent);
     if (text.isEmpty()) return;
     painter.setFont(font);
     painter.setPen(accent);

@@ -5,7 +5,6 @@
 #include <QIconEngine>
 #include <QPainter>
 #include <QPainterPathStroker>
-#include <QPixmapCache>
 #include <QStandardPaths>
 
 #include <algorithm>
@@ -159,15 +158,6 @@ QRectF squareIn(const QRectF &box) {
     return QRectF(box.center().x() - side / 2, box.center().y() - side / 2, side, side);
 }
 
-QString cacheKey(QStringView symbol, QSize size, const QColor &color, qreal dpr) {
-    return QStringLiteral("ondrake.symbol/%1/%2x%3/%4/%5")
-        .arg(symbol)
-        .arg(size.width())
-        .arg(size.height())
-        .arg(color.rgba(), 8, 16, QLatin1Char('0'))
-        .arg(dpr);
-}
-
 // Renders the theme icon at device pixels and replaces its colours by `color`, keeping its shape.
 QPixmap tintedThemeIcon(const char *name, QSize size, const QColor &color, qreal dpr) {
     const QIcon icon = QIcon::fromTheme(QString::fromLatin1(name));
@@ -186,6 +176,23 @@ QPixmap tintedThemeIcon(const char *name, QSize size, const QColor &color, qreal
     return result;
 }
 
+QPixmap render(const SymbolCatalog::Entry &entry, QSize size, const QColor &color, qreal dpr) {
+    QPixmap result;
+    if (entry.themeIcon) {
+        SymbolCatalog::installIconTheme();
+        result = tintedThemeIcon(entry.themeIcon, size, color, dpr);
+        if (result.isNull()) sidebarLog().error("The icon theme has no %{public}s", QString::fromLatin1(entry.themeIcon));
+        return result;
+    }
+    result = QPixmap(size * dpr);
+    result.setDevicePixelRatio(dpr);
+    result.fill(Qt::transparent);
+    QPainter painter(&result);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.fillPath(SymbolCatalog::glyphPath(entry.glyph, squareIn(QRectF(QPointF(0, 0), QSizeF(size)))), color);
+    return result;
+}
+
 class SymbolIconEngine : public QIconEngine {
 public:
     SymbolIconEngine(QString symbol, QColor color) : symbol_(std::move(symbol)), color_(color) {}
@@ -193,7 +200,7 @@ public:
     void paint(QPainter *painter, const QRect &rect, QIcon::Mode mode, QIcon::State) override {
         QColor color = color_;
         if (mode == QIcon::Disabled) color.setAlphaF(color.alphaF() * 0.4f);
-        SymbolCatalog::paint(*painter, symbol_, rect, color);
+        images_.paint(*painter, symbol_, rect, color);
     }
 
     QPixmap pixmap(const QSize &size, QIcon::Mode mode, QIcon::State state) override {
@@ -210,6 +217,7 @@ public:
 private:
     QString symbol_;
     QColor color_;
+    SymbolPixmaps images_;
 };
 
 }  // namespace
@@ -217,11 +225,10 @@ private:
 std::span<const SymbolCatalog::Entry> SymbolCatalog::entries() { return kEntries; }
 
 const SymbolCatalog::Entry *SymbolCatalog::find(QStringView symbol) {
-    const QByteArray name = symbol.toLatin1();
-    const auto it = std::lower_bound(std::begin(kEntries), std::end(kEntries), name, [](const Entry &entry, const QByteArray &key) {
-        return qstrcmp(entry.symbol, key.constData()) < 0;
+    const auto it = std::lower_bound(std::begin(kEntries), std::end(kEntries), symbol, [](const Entry &entry, QStringView key) {
+        return QLatin1String(entry.symbol).compare(key) < 0;
     });
-    if (it == std::end(kEntries) || qstrcmp(it->symbol, name.constData()) != 0) return nullptr;
+    if (it == std::end(kEntries) || QLatin1String(it->symbol) != symbol) return nullptr;
     return &*it;
 }
 
@@ -251,8 +258,8 @@ bool SymbolCatalog::canDraw(QStringView symbol) {
     return QIcon::hasThemeIcon(QString::fromLatin1(entry->themeIcon));
 }
 
-void SymbolCatalog::paint(QPainter &painter, QStringView symbol, const QRectF &box, const QColor &color) {
-    const Entry *entry = find(symbol);
+void SymbolPixmaps::paint(QPainter &painter, QStringView symbol, const QRectF &box, const QColor &color) {
+    const SymbolCatalog::Entry *entry = SymbolCatalog::find(symbol);
     if (!entry) {
         sidebarLog().error("No image for the symbol %{public}s", symbol.toString());
         return;
@@ -266,12 +273,12 @@ void SymbolCatalog::paint(QPainter &painter, QStringView symbol, const QRectF &b
     if (!entry->themeIcon && !plain) {
         painter.save();
         painter.setRenderHint(QPainter::Antialiasing);
-        painter.fillPath(glyphPath(entry->glyph, square), color);
+        painter.fillPath(SymbolCatalog::glyphPath(entry->glyph, square), color);
         painter.restore();
         return;
     }
     const QSize size(qCeil(square.width()), qCeil(square.height()));
-    const QPixmap image = pixmap(symbol, size, color, painter.device() ? painter.device()->devicePixelRatioF() : 1.0);
+    const QPixmap image = pixmap(*entry, size, color, painter.device() ? painter.device()->devicePixelRatioF() : 1.0);
     painter.drawPixmap(QPointF(square.center().x() - size.width() / 2.0, square.center().y() - size.height() / 2.0),
                        image);
 }
@@ -279,22 +286,23 @@ void SymbolCatalog::paint(QPainter &painter, QStringView symbol, const QRectF &b
 QPixmap SymbolCatalog::pixmap(QStringView symbol, QSize size, const QColor &color, qreal devicePixelRatio) {
     const Entry *entry = find(symbol);
     if (!entry || size.isEmpty()) return {};
-    const QString key = cacheKey(symbol, size, color, devicePixelRatio);
-    QPixmap result;
-    if (QPixmapCache::find(key, &result)) return result;
-    if (entry->themeIcon) {
-        installIconTheme();
-        result = tintedThemeIcon(entry->themeIcon, size, color, devicePixelRatio);
-        if (result.isNull()) sidebarLog().error("The icon theme has no %{public}s", QString::fromLatin1(entry->themeIcon));
-    } else {
-        result = QPixmap(size * devicePixelRatio);
-        result.setDevicePixelRatio(devicePixelRatio);
-        result.fill(Qt::transparent);
-        QPainter painter(&result);
-        painter.setRenderHint(QPainter::Antialiasing);
-        painter.fillPath(glyphPath(entry->glyph, squareIn(QRectF(QPointF(0, 0), QSizeF(size)))), color);
-    }
-    if (!result.isNull()) QPixmapCache::insert(key, result);
+    return render(*entry, size, color, devicePixelRatio);
+}
+
+QPixmap SymbolPixmaps::pixmap(QStringView symbol, QSize size, const QColor &color, qreal devicePixelRatio) {
+    const SymbolCatalog::Entry *entry = SymbolCatalog::find(symbol);
+    if (!entry || size.isEmpty()) return {};
+    return pixmap(*entry, size, color, devicePixelRatio);
+}
+
+QPixmap SymbolPixmaps::pixmap(const SymbolCatalog::Entry &entry, QSize size, const QColor &color, qreal devicePixelRatio) {
+    if (size.isEmpty()) return {};
+    const Key key{&entry, size, color.rgba(), devicePixelRatio};
+    if (const auto found = images_.constFind(key); found != images_.cend()) return *found;
+    QPixmap result = render(entry, size, color, devicePixelRatio);
+    if (result.isNull()) return result;
+    if (images_.size() >= kCapacity) images_.clear();
+    images_.insert(key, result);
     return result;
 }
 

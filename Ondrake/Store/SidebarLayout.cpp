@@ -25,7 +25,7 @@ Sections sections(std::vector<SafariWindow> windows, const std::vector<TabGroup>
     QSet<TabGroupID> listed;
     for (const auto &group : groups) listed.insert(group.id);
     // One pass decides pinned, then grouped, for each tab: a long list is walked once.
-    TextSet departed;  // pinned or grouped: their children become roots where they stay
+    SharedTextSet departed;  // pinned or grouped: their children become roots where they stay
     std::map<TabGroupID, std::vector<SafariTab>> tabsByGroup;
     for (auto &window : windows) {
         std::vector<SafariTab> kept;
@@ -68,7 +68,7 @@ Sections sections(std::vector<SafariWindow> windows, const std::vector<TabGroup>
 }
 
 std::vector<QString> displayOrder(const std::vector<SafariTab> &pinned, const std::vector<GroupSection> &groups,
-                                  const std::vector<SafariWindow> &windows, const TextSet &collapsedTabIDs) {
+                                  const std::vector<SafariWindow> &windows, const SharedTextSet &collapsedTabIDs) {
     std::vector<QString> order;
     order.reserve(pinned.size());
     for (const auto &tab : pinned) order.push_back(tab.id);

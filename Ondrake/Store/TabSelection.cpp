@@ -23,7 +23,7 @@ void TabSelection::extend(const QString &id, const std::vector<QString> &visible
         const auto to = position(id);
         if (from != visibleIDs.end() && to != visibleIDs.end()) {
             const auto [low, high] = std::minmax(from, to);
-            ids = TextSet(low, high + 1);
+            ids = SharedTextSet(low, high + 1);
             return;
         }
     }

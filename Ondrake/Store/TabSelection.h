@@ -2,7 +2,7 @@
 
 #include "Store/SidebarModifiers.h"
 
-#include "Platform/TextHash.h"
+#include "Platform/SharedTextSet.h"
 
 #include <QString>
 
@@ -13,7 +13,7 @@ namespace ondrake {
 
 // The selected sidebar rows by session tab id, with the row a shift-click extends from.
 struct TabSelection {
-    TextSet ids;
+    SharedTextSet ids;
     std::optional<QString> anchor;
 
     // Command toggles, shift extends over `visibleIDs` (display order), anything else selects

@@ -135,12 +135,16 @@ TabStore::WindowList TabStore::listedWindows() const {
 
 void TabStore::applyWindowScope() {
     if (selection_.ids.empty() && !selection_.anchor) return;
-    StringSet visible;
-    for (const auto &window : listedWindows())
-        for (const auto &tab : window.tabs) visible.insert(tab.id);
+    // Every poll comes here while rows are selected: views into the listed tabs, in Qt's table
+    // keyed by our hash, cost no allocation a tab.
+    const auto windows = listedWindows();
+    QSet<HashedText> visible;
+    for (const auto &window : windows)
+        for (const auto &tab : window.tabs) visible.insert(HashedText(tab.id));
+    const auto shown = [&](const QString &id) { return visible.contains(HashedText(id)); };
     auto next = selection_;
-    std::erase_if(next.ids, [&](const QString &id) { return !visible.contains(id); });
-    if (next.anchor && !visible.contains(*next.anchor)) next.anchor.reset();
+    next.ids.removeIf([&](const QString &id) { return !shown(id); });
+    if (next.anchor && !shown(*next.anchor)) next.anchor.reset();
     setSelection(std::move(next));
 }
 

@@ -34,6 +34,7 @@
 #include "Store/TabDropPlan.h"
 
 #include "Platform/SharedTextMap.h"
+#include "Platform/SharedTextSet.h"
 #include "Platform/TextHash.h"
 
 #include <QImage>
@@ -60,7 +61,7 @@ public:
     using RecordMap = std::map<OndrakeID, TabRecord>;
     using GroupMap = std::map<TabGroupID, TabGroup>;
     using FaviconMap = SharedTextMap<QImage>;
-    using StringSet = TextSet;
+    using StringSet = SharedTextSet;
     using OptionalText = std::optional<QString>;
 
     Q_PROPERTY(WindowList windows READ windows NOTIFY windowsChanged)
@@ -435,7 +436,7 @@ private:
         std::optional<TabGroupID> groupID;
         QDateTime createdAt;
     };
-    using RowFactsBySession = TextMap<RowFacts>;
+    using RowFactsBySession = SharedTextMap<RowFacts>;  // side by side: read for every row
     const RowFactsBySession &rowFacts() const;
     mutable std::optional<RowFactsBySession> rowFacts_;
     std::vector<SafariTab> listedTabs() const;

@@ -9,7 +9,7 @@ namespace {
 QString windowKey(std::int64_t windowID) { return QStringLiteral("window-") + QString::number(windowID); }
 
 // Every tab of the windows whose id is wanted, window by window in the browser's order.
-std::vector<SafariTab> tabsAmong(const std::vector<SafariWindow> &windows, const TextSet &wanted) {
+std::vector<SafariTab> tabsAmong(const std::vector<SafariWindow> &windows, const SharedTextSet &wanted) {
     std::vector<SafariTab> tabs;
     for (const auto &window : windows)
         for (const auto &tab : window.tabs)
@@ -55,10 +55,10 @@ void TabStore::watchReadInputs() {
 const TabStore::RowFactsBySession &TabStore::rowFacts() const {
     if (rowFacts_) return *rowFacts_;
     RowFactsBySession facts;
-    facts.reserve(std::size_t(ondrakeIDs_.size()));
+    facts.reserve(ondrakeIDs_.size());
     for (const auto &[sessionTabID, id] : ondrakeIDs_)
         if (const auto found = book_.records.find(id); found != book_.records.end())
-            facts.insert_or_assign(sessionTabID.text, RowFacts{found->second.pinned, found->second.groupID, found->second.createdAt});
+            facts.insert(sessionTabID, RowFacts{found->second.pinned, found->second.groupID, found->second.createdAt});
     return rowFacts_.emplace(std::move(facts));
 }
 
@@ -70,13 +70,13 @@ SidebarLayout::Sections TabStore::layout() const {
     const auto &facts = rowFacts();
     // The layout asks about a tab's pin and then its group: one lookup serves both.
     const SafariTab *lastTab = nullptr;
-    auto lastFound = facts.end();
+    const RowFacts *lastFound = nullptr;
     const auto factsOf = [&](const SafariTab &tab) {
         if (&tab != lastTab) {
             lastTab = &tab;
             lastFound = facts.find(tab.id);
         }
-        return lastFound != facts.end() ? &lastFound->second : nullptr;
+        return lastFound;
     };
     return SidebarLayout::sections(
         listedWindows(), tabGroups ? sortedGroups() : std::vector<TabGroup>{},
@@ -107,16 +107,16 @@ std::vector<TabViewSection> TabStore::modeSections() const {
         std::vector<std::optional<QDateTime>> createdAt;
         createdAt.reserve(tabs.size());
         for (const auto &tab : tabs) {
-            const auto found = facts.find(tab.id);
-            createdAt.push_back(found != facts.end() ? std::optional<QDateTime>(found->second.createdAt) : std::nullopt);
+            const auto *found = facts.find(tab.id);
+            createdAt.push_back(found ? std::optional<QDateTime>(found->createdAt) : std::nullopt);
         }
         return TabViewProvider::ageSections(tabs, createdAt, scheduler_.wallNow());
     }
     std::vector<std::optional<TabGroupID>> groupOfTab;
     groupOfTab.reserve(tabs.size());
     for (const auto &tab : tabs) {
-        const auto found = facts.find(tab.id);
-        groupOfTab.push_back(found != facts.end() ? found->second.groupID : std::nullopt);
+        const auto *found = facts.find(tab.id);
+        groupOfTab.push_back(found ? found->groupID : std::nullopt);
     }
     return TabViewProvider::groupSections(tabs, groupOfTab, book_.groups);
 }
@@ -132,7 +132,7 @@ std::vector<QString> TabStore::displayOrder() const {
 std::vector<SafariTab> TabStore::targets(const SafariTab &clicked) const {
     if (selection_.ids.size() < 2 || !selection_.ids.contains(clicked.id)) return {clicked};
     // Selected tabs the user cannot see (folded away, out of scope) are not acted on.
-    TextSet candidates;
+    SharedTextSet candidates;
     for (const auto &id : displayOrder())
         if (selection_.ids.contains(id)) candidates.insert(id);
     if (candidates.size() < 2) return {clicked};
@@ -160,7 +160,7 @@ std::vector<SafariTab> TabStore::selectedTabs() const {
 void TabStore::selectAll() {
     const auto order = displayOrder();
     TabSelection all;
-    all.ids = TextSet(order.begin(), order.end());
+    all.ids = SharedTextSet(order.begin(), order.end());
     if (!order.empty()) all.anchor = order.front();
     setSelection(std::move(all));
 }

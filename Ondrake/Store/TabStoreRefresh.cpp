@@ -159,7 +159,7 @@ void TabStore::publish(WindowList windows, const SidebarState &state) {
         const auto holding = [&](const QString &id) { return shown.contains(id) && parents.contains(id); };
         if (!std::all_of(collapsedTabIDs_.begin(), collapsedTabIDs_.end(), holding)) {
             auto kept = collapsedTabIDs_;
-            std::erase_if(kept, [&](const QString &id) { return !holding(id); });
+            kept.removeIf([&](const QString &id) { return !holding(id); });
             setCollapsedTabIDs(std::move(kept));
         }
     }

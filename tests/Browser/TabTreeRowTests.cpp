@@ -49,7 +49,7 @@ TEST(TabTreeRow, Rows) {
     struct Case {
         const char *what;
         SafariWindow window;
-        TextSet collapsed;
+        SharedTextSet collapsed;
         std::vector<Row> expected;
     };
     const Case cases[] = {

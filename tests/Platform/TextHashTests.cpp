@@ -1,4 +1,5 @@
 #include "Platform/SharedTextMap.h"
+#include "Platform/SharedTextSet.h"
 #include "Platform/TextHash.h"
 
 #include <QHash>
@@ -18,6 +19,8 @@ TEST(TextHash, TablesAgreeWithQtsForTextsOfEveryLength) {
         QString(),
         QStringLiteral(""),
         QStringLiteral("a"),
+        QStringLiteral("ab"),
+        QStringLiteral("abc"),
         QStringLiteral("tab-7"),
         QStringLiteral("tab-7\u00e9"),  // seven, not eight
         QStringLiteral("tab-1234"),
@@ -34,6 +37,7 @@ TEST(TextHash, TablesAgreeWithQtsForTextsOfEveryLength) {
     TextMap<int> map;
     TextSet set;
     SharedTextMap<int> shared;
+    SharedTextSet sharedSet;
     for (int round = 0; round < 2; ++round)  // the second round writes over the first
         for (std::size_t i = 0; i < texts.size(); i += std::size_t(round + 1)) {
             const int value = round * 100 + int(i);
@@ -42,16 +46,29 @@ TEST(TextHash, TablesAgreeWithQtsForTextsOfEveryLength) {
             map.insert_or_assign(texts[i], value);
             set.insert(texts[i]);
             shared.insert(texts[i], value);
+            sharedSet.insert(texts[i]);
         }
     const SharedTextMap<int> before = shared;
     shared.remove(texts[2]);
     EXPECT_TRUE(before.contains(texts[2])) << "a copy keeps what the other one drops";
     shared.insert(texts[2], qtMap.value(texts[2]));
+    const SharedTextSet setBefore = sharedSet;
+    EXPECT_EQ(sharedSet.erase(texts[2]), 1u);
+    EXPECT_EQ(sharedSet.erase(texts[2]), 0u);
+    EXPECT_TRUE(setBefore.contains(texts[2])) << "a copy keeps what the other one drops";
+    sharedSet.insert(texts[2]);
+    SharedTextSet longOnes = sharedSet;
+    longOnes.removeIf([](const QString &text) { return text.size() < 8; });
+    QSet<QString> qtLongOnes = qtSet;
+    qtLongOnes.removeIf([](const QString &text) { return text.size() < 8; });
 
     EXPECT_EQ(map.size(), std::size_t(qtMap.size()));
     EXPECT_EQ(set.size(), std::size_t(qtSet.size()));
     EXPECT_EQ(shared.size(), qtMap.size());
     EXPECT_EQ(shared, before);
+    EXPECT_EQ(sharedSet.size(), std::size_t(qtSet.size()));
+    EXPECT_EQ(sharedSet, setBefore);
+    EXPECT_EQ(QSet<QString>(longOnes.begin(), longOnes.end()), qtLongOnes);
     for (const QString &text : texts) {
         // Held elsewhere, and with a neighbour on each side, as a view into a longer text.
         const QString padded = QLatin1Char('<') + text + QLatin1Char('>');
@@ -60,12 +77,21 @@ TEST(TextHash, TablesAgreeWithQtsForTextsOfEveryLength) {
             const bool present = qtMap.contains(probe);
             EXPECT_EQ(map.contains(probe), present) << probe.toStdString();
             EXPECT_EQ(set.contains(probe), qtSet.contains(probe)) << probe.toStdString();
+            EXPECT_EQ(sharedSet.contains(probe), qtSet.contains(probe)) << probe.toStdString();
             EXPECT_EQ(valueOr(map, probe, -1), qtMap.value(probe, -1)) << probe.toStdString();
             EXPECT_EQ(shared.value(probe), qtMap.value(probe)) << probe.toStdString();
         }
         EXPECT_EQ(textHash(view), textHash(text)) << text.toStdString();
+        // Every character counts, the first and the last included.
+        for (const qsizetype at : {qsizetype(0), text.size() - 1}) {
+            if (text.isEmpty()) break;
+            QString other = text;
+            other[at] = QChar(char16_t(other[at].unicode() ^ 1));
+            EXPECT_NE(textHash(other), textHash(text)) << text.toStdString() << " at " << at;
+        }
         ASSERT_NE(map.find(view), map.end()) << text.toStdString();
         EXPECT_EQ(map.find(view)->second, qtMap.value(text));
+        EXPECT_TRUE(sharedSet.contains(view)) << text.toStdString();
         const TextViewSet views{view};
         EXPECT_TRUE(views.contains(text)) << text.toStdString();
     }

@@ -455,12 +455,12 @@ TEST(AppDelegate, ACrumbClickSelectsAndActivatesItsTab) {
     app.overlayModel().onActivateCrumb(beta.id);
     world.settle();
     EXPECT_EQ(world.browserWindow(id)->currentTab, 2);
-    EXPECT_EQ(world.store().selection().ids, TextSet{beta.id});
+    EXPECT_EQ(world.store().selection().ids, SharedTextSet{beta.id});
     EXPECT_TRUE(app.tracker().orderingWatchUntil()) << "the raised window's ordering is watched";
 
     app.overlayModel().onActivateCrumb(QStringLiteral("tab-gone"));  // a tab that went does nothing
     world.settle();
-    EXPECT_EQ(world.store().selection().ids, TextSet{beta.id});
+    EXPECT_EQ(world.store().selection().ids, SharedTextSet{beta.id});
 }
 
 TEST(AppDelegate, TheImmersiveCoordinatorFollowsTheFeatureAndHearsSamplesAndActivations) {

@@ -90,9 +90,10 @@ QImage solid(QSize size, QColor color) {
 struct FaviconScene {
     explicit FaviconScene(std::optional<QImage> image)
         : host(QSize(16, 16), background, [view = FaviconView{std::move(image)}, this](QPainter &p, const QRect &frame) {
-              view.paint(p, frame, muted);
+              view.paint(p, frame, muted, symbols);
           }) {}
 
+    SymbolPixmaps symbols;
     const SidebarThemeTokens &theme = SidebarThemeTokens::pastelMint();
     const QColor background = theme.fill().resolved(lightPalette());
     const QColor muted = theme.mutedForeground.resolved(lightPalette());
@@ -148,16 +149,17 @@ TEST(SidebarMetrics, IndentLevelsStayBetweenRootAndTheDeepestDrawnLevel) {
 // The tokens laid out as the sidebar uses them, to look at; the fill is checked against the token.
 void paintSwatch(QPainter &p, const QRect &r, const SidebarThemeTokens &t, const QPalette &palette) {
     const auto c = [&](const ThemeColor &color) { return color.resolved(palette); };
+    SymbolPixmaps symbols;
     p.fillRect(r, c(t.fill()));
     p.fillRect(QRect(0, 0, r.width(), 40), c(t.pinnedArea));
     p.fillRect(QRect(0, 39, r.width(), 1), c(t.border));
-    SymbolCatalog::paint(p, u"pin.fill", QRectF(10, 6, 12, 12), c(t.mutedForeground));
+    symbols.paint(p, u"pin.fill", QRectF(10, 6, 12, 12), c(t.mutedForeground));
     p.fillRect(QRect(4, 44, r.width() - 8, 28), c(t.selection));
     p.fillRect(QRect(4, 73, r.width() - 8, 28), c(t.hover));
     p.fillRect(QRect(4, 102, r.width() - 8, 28), Qt::transparent);
     for (int row = 0; row < 3; ++row) {
         const double y = 44 + row * sidebar::kRowPitch;
-        FaviconView{}.paint(p, QRectF(24, y + 6, 16, 16), c(t.mutedForeground));
+        FaviconView{}.paint(p, QRectF(24, y + 6, 16, 16), c(t.mutedForeground), symbols);
         p.fillRect(QRectF(48, y + 10, 70 - row * 12, 8), c(t.foreground));
     }
     p.fillRect(QRect(15, 102, 1, 28), c(t.treeLine));
@@ -168,9 +170,9 @@ void paintSwatch(QPainter &p, const QRect &r, const SidebarThemeTokens &t, const
     p.setPen(Qt::NoPen);
     p.drawRoundedRect(QRectF(r.width() - 40, 142, 24, 14), 7, 7);
     p.fillRect(QRect(4, 180, r.width() - 8, 2), c(t.accent));
-    SymbolCatalog::paint(p, u"magnifyingglass", QRectF(10, 190, 12, 12), c(t.mutedForeground));
-    SymbolCatalog::paint(p, u"chevron.right", QRectF(30, 190, 12, 12), c(t.mutedForeground));
-    SymbolCatalog::paint(p, u"lock.fill", QRectF(50, 190, 12, 12), c(t.mutedForeground));
+    symbols.paint(p, u"magnifyingglass", QRectF(10, 190, 12, 12), c(t.mutedForeground));
+    symbols.paint(p, u"chevron.right", QRectF(30, 190, 12, 12), c(t.mutedForeground));
+    symbols.paint(p, u"lock.fill", QRectF(50, 190, 12, 12), c(t.mutedForeground));
 }
 
 TEST(SidebarThemeTokens, EveryThemeDrawnInLightAndDark) {

@@ -259,7 +259,7 @@ TEST(SidebarView, ReturnBringsTheHighlightedResultToTheFrontAndEndsTheSearch) {
     EXPECT_TRUE(world.inBrowser(QStringLiteral("b2")).isActive);
     EXPECT_FALSE(world.inBrowser(QStringLiteral("b1")).isActive);
     EXPECT_EQ(raised, 1);
-    EXPECT_EQ(world.store->selection().ids, TextSet{QStringLiteral("b2")});
+    EXPECT_EQ(world.store->selection().ids, SharedTextSet{QStringLiteral("b2")});
     EXPECT_FALSE(world.store->isSearchActive());
     EXPECT_TRUE(world.store->searchQuery().isEmpty());
     // The refresh saw the browser's new front window.

@@ -45,11 +45,14 @@ Coverage coverage(const QImage &image, const QColor &tint) {
 
 TEST(SymbolCatalog, DrawsEveryNamedSymbolInTheTintColour) {
     const QColor tint(200, 40, 30);
+    SymbolPixmaps kept;
     for (const char *symbol : kNamedSymbols) {
         const QString name = QString::fromLatin1(symbol);
         ASSERT_NE(SymbolCatalog::find(name), nullptr) << symbol;
         EXPECT_TRUE(SymbolCatalog::canDraw(name)) << symbol;
-        const QImage image = SymbolCatalog::pixmap(name, QSize(16, 16), tint).toImage();
+        // Kept in another colour first: the image kept for one colour is never another's.
+        kept.pixmap(name, QSize(16, 16), Qt::black);
+        const QImage image = kept.pixmap(name, QSize(16, 16), tint).toImage();
         ASSERT_FALSE(image.isNull()) << symbol;
         const Coverage c = coverage(image.convertToFormat(QImage::Format_ARGB32), tint);
         EXPECT_GE(c.covered, 6) << symbol;
@@ -77,7 +80,7 @@ TEST(SymbolCatalog, AnUnknownSymbolDrawsNothingAndSaysSo) {
     QImage image(16, 16, QImage::Format_ARGB32);
     image.fill(Qt::transparent);
     QPainter painter(&image);
-    SymbolCatalog::paint(painter, u"star.fill", QRectF(0, 0, 16, 16), Qt::black);
+    SymbolPixmaps().paint(painter, u"star.fill", QRectF(0, 0, 16, 16), Qt::black);
     painter.end();
     EXPECT_EQ(coverage(image, Qt::black).covered, 0);
     EXPECT_TRUE(log.contains(QStringLiteral("No image for the symbol star.fill")));
@@ -97,8 +100,9 @@ TEST(SymbolCatalog, PaintsCentredInAWideBox) {
     QImage image(40, 16, QImage::Format_ARGB32);
     image.fill(Qt::transparent);
     QPainter painter(&image);
-    SymbolCatalog::paint(painter, u"plus", QRectF(0, 0, 40, 16), Qt::black);
-    SymbolCatalog::paint(painter, u"globe", QRectF(0, 0, 40, 16), Qt::black);
+    SymbolPixmaps symbols;
+    symbols.paint(painter, u"plus", QRectF(0, 0, 40, 16), Qt::black);
+    symbols.paint(painter, u"globe", QRectF(0, 0, 40, 16), Qt::black);
     painter.end();
     int left = image.width(), right = -1;
     for (int y = 0; y < image.height(); ++y) {
@@ -129,10 +133,11 @@ TEST(SymbolCatalog, IconsDrawFainterWhenDisabled) {
 TEST(SymbolCatalog, SheetOfAllSymbols) {
     const int cell = 28;
     const auto entries = SymbolCatalog::entries();
+    SymbolPixmaps symbols;
     PaintHost sheet(QSize(cell * 8, cell * int((entries.size() + 7) / 8)), Qt::white, [&](QPainter &p, const QRect &) {
         for (std::size_t i = 0; i < entries.size(); ++i) {
             const QRectF box(double(i % 8) * cell + 6, double(i / 8) * cell + 6, 16, 16);
-            SymbolCatalog::paint(p, QString::fromLatin1(entries[i].symbol), box, QColor(60, 60, 67));
+            symbols.paint(p, QString::fromLatin1(entries[i].symbol), box, QColor(60, 60, 67));
         }
     });
     saveScreenshot(sheet.grab().toImage(), QStringLiteral("symbols"));

@@ -121,7 +121,7 @@ const SafariWindow kTree = window({{"a"}, {"b", "a"}, {"c", "b"}, {"d"}, {"e", "
 TEST(TabDropPlan, Drags) {
     struct Case {
         const char *what;
-        TextSet collapsed;
+        SharedTextSet collapsed;
         const char *dragged;
         int rowOffset;
         int depthOffset;
@@ -309,7 +309,8 @@ TEST(TabDropPlan, RandomDropsMoveTheSectionsTabsAsShownAndNoOtherTab) {
                                            .url = parseURL(QStringLiteral("https://%1.example/").arg(id)),
                                            .parentID = parent});
         }
-        TextSet elsewhere, collapsed;
+        TextSet elsewhere;
+        SharedTextSet collapsed;
         for (const auto &tab : whole.tabs) {
             if (chance(30)) elsewhere.insert(tab.id);
             if (chance(15)) collapsed.insert(tab.id);
