@@ -55,13 +55,11 @@ inline std::uint64_t textHash(QStringView text, std::uint64_t seed = 0) {
         std::memcpy(&only, bytes, sizeof only);
         b = step(b, only);
     }
-    auto h = a ^ ((b << 23) | (b >> 41));
-    h ^= h >> 33;
-    h *= 0xFF51AFD7ED558CCDull;
-    h ^= h >> 33;
-    h *= 0xC4CEB9FE1A85EC53ull;
-    h ^= h >> 33;
-    return h;
+    // One wide multiply folds the two lanes together and mixes every bit into the low ones, which
+    // pick a table's bucket.
+    __extension__ typedef unsigned __int128 Wide;
+    const Wide folded = Wide(a ^ 0xFF51AFD7ED558CCDull) * (b ^ 0xC4CEB9FE1A85EC53ull);
+    return std::uint64_t(folded) ^ std::uint64_t(folded >> 64);
 }
 
 // A text with its hash worked out once, as a key of Qt's hash tables.
@@ -80,7 +78,9 @@ struct TextKey {
     TextKey(const QString &t) : text(t) {}  // NOLINT: stands for the text it holds
     // A key to look up by that points at the text where it lies, so that a lookup neither copies
     // it nor counts a reference to it; it must not outlive the text.
-    static TextKey viewing(QStringView t) { return TextKey(QString::fromRawData(t.data(), t.size())); }
+    static TextKey viewing(QStringView t) {
+        return TextKey(QString(QString::DataPointer::fromRawData(t.utf16(), t.size())));
+    }
     operator const QString &() const { return text; }  // NOLINT
     QString text;
     bool operator==(const TextKey &other) const { return text == other.text; }
