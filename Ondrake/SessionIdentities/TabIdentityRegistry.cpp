@@ -405,27 +405,24 @@ std::vector<SafariWindow> TabIdentityRegistry::assign(const std::vector<SafariSn
     // proportion to its tabs among those of the windows still to read, so that one large change
     // cannot starve the windows after it; what a window leaves goes to those after it.
     std::size_t stepsLeft = ActionReader::budgetFor(currentCount + previousCount).left();
+    // The usual poll: a window shows what it showed, and every tab keeps its id. Found once for
+    // each window, before the shares are made; a window that is not read takes none.
     std::size_t tabsLeft = 0;
-    const auto tabsToRead = [&](const SafariSnapshot::RawWindow &w) -> std::size_t {
-        const auto was = previous_.find(w.id);
-        if (was == previous_.end()) return w.tabs.size();
-        const auto &prev = was->second;
-        const bool same = prev.size() == w.tabs.size() && std::equal(prev.begin(), prev.end(), w.tabs.begin(), [](const Entry &e, const auto &t) {
-                              return e.url == t.url && e.title == t.title;
-                          });
-        return same ? 0 : prev.size() + w.tabs.size();
-    };
-    std::vector<std::size_t> readTabs;
-    readTabs.reserve(selected.size());
-    for (const auto *w : selected) tabsLeft += readTabs.emplace_back(tabsToRead(*w));
+    std::vector<bool> unchanged;
+    unchanged.reserve(selected.size());
+    for (const auto *w : selected) {
+        const auto was = previous_.find(w->id);
+        const bool same = closed_.empty() && moved.empty() && was != previous_.end() && was->second.size() == w->tabs.size() &&
+                          std::equal(was->second.begin(), was->second.end(), w->tabs.begin(),
+                                     [](const Entry &e, const auto &t) { return e.url == t.url && e.title == t.title; });
+        unchanged.push_back(same);
+        if (!same) tabsLeft += w->tabs.size() + (was == previous_.end() ? 0 : was->second.size());
+    }
     for (std::size_t s = 0; s < selected.size(); ++s) {
         const auto *w = selected[s];
         const auto prevIt = previous_.find(w->id);
         const auto &prev = prevIt == previous_.end() ? none : prevIt->second;
         const auto &tabs = w->tabs;
-        const auto tabsHere = std::min(tabsLeft, readTabs[s]);
-        const auto share = tabsLeft == 0 || tabsHere == 0 ? stepsLeft : std::size_t(double(stepsLeft) * double(tabsHere) / double(tabsLeft));
-        tabsLeft -= tabsHere;
         auto &k = work.emplace_back(*w, prev);
         k.urlNumbers = std::move(urlNumbers[s]);
         k.offered.reserve(prev.size());
@@ -439,12 +436,7 @@ std::vector<SafariWindow> TabIdentityRegistry::assign(const std::vector<SafariSn
                 if (const auto m = moved.find(k.urlNumbers[i]); m != moved.end()) k.ids[i] = m->second;
         }
 
-        // The usual poll: the window shows what it showed, and every tab keeps its id.
-        const bool unchanged = closed_.empty() && moved.empty() && k.offered.size() == tabs.size() &&
-                               std::equal(k.offered.begin(), k.offered.end(), tabs.begin(), [](const Entry *e, const auto &t) {
-                                   return e->url == t.url && e->title == t.title;
-                               });
-        if (unchanged) {
+        if (unchanged[s]) {
             k.taken.assign(tabs.size(), true);
             for (std::size_t i = 0; i < tabs.size(); ++i) {
                 k.ids[i] = k.offered[i]->id;
@@ -484,6 +476,9 @@ std::vector<SafariWindow> TabIdentityRegistry::assign(const std::vector<SafariSn
         // explain the change, they tell which tab is which.
         focus.closedPlaces = closedPlaces;
         focus.mayCross = mayCross(prev, k.urlNumbers);
+        const auto tabsHere = tabs.size() + prev.size();
+        const auto share = tabsLeft <= tabsHere ? stepsLeft : std::size_t(double(stepsLeft) * double(tabsHere) / double(tabsLeft));
+        tabsLeft -= std::min(tabsLeft, tabsHere);
         const SearchBudget budget(share);
         k.readings = reader_.read({k.placeKeys, k.tabKeys, k.placeAddresses, k.urlNumbers}, focus, budget);
         stepsLeft -= share - budget.left();
