@@ -117,11 +117,9 @@ std::optional<std::size_t> ActionCandidates::shownOnceAt(std::uint32_t address) 
     constexpr auto kNone = std::numeric_limits<std::uint32_t>::max();
     constexpr auto kMany = kNone - 1;
     if (onceAt_.empty()) {
-        std::uint32_t most = 0;
-        for (const auto a : pages_.placeAddresses) most = std::max(most, a);
-        for (const auto a : pages_.tabAddresses) most = std::max(most, a);
-        placeCount_.assign(std::size_t(most) + 1, 0);
-        onceAt_.assign(std::size_t(most) + 1, kNone);
+        const auto addresses = pages_.addresses();
+        placeCount_.assign(addresses, 0);
+        onceAt_.assign(addresses, kNone);
         for (const auto a : pages_.placeAddresses) placeCount_[a] = std::uint8_t(std::min(placeCount_[a] + 1, 2));
         for (std::size_t t = 0; t < m_; ++t) {
             auto &at = onceAt_[pages_.tabAddresses[t]];

@@ -143,9 +143,9 @@ private:
                 std::array<std::uint32_t, 3> closed{};
                 std::size_t closedCount = 0;
                 if (strip::apply(next, after, op, closed, closedCount) && firstVisit(next, after, chosen.size(), cost)) {
-                    const auto undo = ranked_ ? balance_.apply(s, op) : PageBalance::Undo{};
+                    if (ranked_) balance_.apply(s, op);
                     descend(start, startActive, closedKept, next, after, chosen, left - 1, cost);
-                    balance_.undo(undo);
+                    if (ranked_) balance_.undo();
                 }
             }
             chosen.pop_back();
@@ -436,48 +436,43 @@ private:
     public:
         explicit PageBalance(const StretchComparison &cmp, const WindowPages &pages) : cmp_(cmp), pages_(pages) {}
         void reset(const Strip &start) {
-            std::uint32_t most = 0;
-            for (const auto a : pages_.placeAddresses) most = std::max(most, a);
-            for (const auto a : pages_.tabAddresses) most = std::max(most, a);
-            delta_.assign(std::size_t(most) + 1, 0);
+            delta_.assign(pages_.addresses(), 0);
             for (std::size_t i = 0; i < start.count(); ++i)
                 for (std::uint32_t k = 0; k < start[i].length; ++k) ++delta_[pages_.placeAddresses[start[i].from + k]];
             for (const auto a : pages_.tabAddresses) --delta_[a];
-            surplus_ = deficit_ = opened_ = 0;
+            surplus_ = deficit_ = opened_ = depth_ = 0;
             for (const auto d : delta_) (d > 0 ? surplus_ : deficit_) += std::size_t(d > 0 ? d : -d);
             cmp_.budget().spend(delta_.size() + pages_.placeAddresses.size() + pages_.tabAddresses.size());
         }
         std::size_t off() const { return surplus_ + (deficit_ > opened_ ? deficit_ - opened_ : 0); }
-        struct Undo {
-            std::ptrdiff_t opened = 0;
-            std::vector<std::uint32_t> closed;  // addresses
-        };
-        // What the action does to the balance, to be undone.
-        Undo apply(const Strip &s, const Op &op) {
-            Undo undo;
-            if (op.kind == Op::Kind::open) undo.opened = std::ptrdiff_t(op.b);
+        // Does the action to the balance, until undone; actions undo in the reverse order.
+        void apply(const Strip &s, const Op &op) {
+            if (frames_.size() == depth_) frames_.emplace_back();
+            auto &f = frames_[depth_++];
+            f.opened = op.kind == Op::Kind::open ? std::ptrdiff_t(op.b) : 0;
+            f.closed.clear();
             if (op.kind == Op::Kind::close) {
                 std::size_t at = 0;
                 for (std::size_t i = 0; i < s.count() && at < op.a + op.b; at += s[i].length, ++i) {
                     const auto lo = std::max(at, op.a);
                     const auto hi = std::min<std::size_t>(at + s[i].length, op.a + op.b);
                     if (lo >= hi) continue;
-                    if (s[i].opened) undo.opened -= std::ptrdiff_t(hi - lo);
+                    if (s[i].opened) f.opened -= std::ptrdiff_t(hi - lo);
                     else
-                        for (auto p = lo; p < hi; ++p) undo.closed.push_back(pages_.placeAddresses[s[i].from + (p - at)]);
+                        for (auto p = lo; p < hi; ++p) f.closed.push_back(pages_.placeAddresses[s[i].from + (p - at)]);
                 }
                 cmp_.budget().spend(op.b);
             }
-            opened_ = std::size_t(std::ptrdiff_t(opened_) + undo.opened);
-            for (const auto a : undo.closed) {
+            opened_ = std::size_t(std::ptrdiff_t(opened_) + f.opened);
+            for (const auto a : f.closed) {
                 if (delta_[a]-- > 0) --surplus_;
                 else ++deficit_;
             }
-            return undo;
         }
-        void undo(const Undo &u) {
-            opened_ = std::size_t(std::ptrdiff_t(opened_) - u.opened);
-            for (const auto a : u.closed) {
+        void undo() {
+            const auto &f = frames_[--depth_];
+            opened_ = std::size_t(std::ptrdiff_t(opened_) - f.opened);
+            for (const auto a : f.closed) {
                 if (++delta_[a] > 0) ++surplus_;
                 else --deficit_;
             }
@@ -487,9 +482,9 @@ private:
         std::size_t after(const Strip &s, const Op &op) {
             constexpr std::size_t kLargestCounted = 64;
             if (op.kind == Op::Kind::close && op.b > kLargestCounted) return off();
-            const auto u = apply(s, op);
+            apply(s, op);
             const auto result = off();
-            undo(u);
+            undo();
             return result;
         }
 
@@ -500,6 +495,13 @@ private:
         std::size_t surplus_ = 0;
         std::size_t deficit_ = 0;
         std::size_t opened_ = 0;
+        // What each action applied did, kept from one use to the next.
+        struct Frame {
+            std::ptrdiff_t opened = 0;
+            std::vector<std::uint32_t> closed;  // addresses
+        };
+        std::vector<Frame> frames_;
+        std::size_t depth_ = 0;
     };
     struct Ranked {
         std::size_t off;
@@ -531,11 +533,9 @@ private:
 std::size_t ActionReader::fewestActions(const WindowPages &pages, std::span<const char> closedPlaces) {
     constexpr auto kNone = std::numeric_limits<std::uint32_t>::max();
     constexpr auto kMany = kNone - 1;
-    std::uint32_t most = 0;
-    for (const auto a : pages.placeAddresses) most = std::max(most, a);
-    for (const auto a : pages.tabAddresses) most = std::max(most, a);
-    placeOf_.assign(std::size_t(most) + 1, kNone);
-    rankOf_.assign(std::size_t(most) + 1, kNone);
+    const auto addresses = pages.addresses();
+    placeOf_.assign(addresses, kNone);
+    rankOf_.assign(addresses, kNone);
     const auto count = [](std::uint32_t &slot, std::uint32_t at) { slot = slot == kNone ? at : kMany; };
     for (std::size_t p = 0; p < pages.placeAddresses.size(); ++p) count(placeOf_[pages.placeAddresses[p]], std::uint32_t(p));
     for (std::size_t t = 0; t < pages.tabAddresses.size(); ++t) count(rankOf_[pages.tabAddresses[t]], std::uint32_t(t));

@@ -226,11 +226,9 @@ void StretchComparison::indexAddresses() const {
         std::vector<std::uint32_t> next(starts.begin(), starts.end() - 1);
         for (std::size_t i = 0; i < addresses.size(); ++i) at[next[addresses[i]]++] = std::uint32_t(i);
     };
-    std::uint32_t most = 0;
-    for (const auto a : pages_.placeAddresses) most = std::max(most, a);
-    for (const auto a : pages_.tabAddresses) most = std::max(most, a);
-    index(pages_.placeAddresses, std::size_t(most) + 1, tables_.placeStarts, tables_.places);
-    index(pages_.tabAddresses, std::size_t(most) + 1, tables_.tabStarts, tables_.tabs);
+    const auto addresses = pages_.addresses();
+    index(pages_.placeAddresses, addresses, tables_.placeStarts, tables_.places);
+    index(pages_.tabAddresses, addresses, tables_.tabStarts, tables_.tabs);
 }
 
 namespace {

@@ -4,6 +4,7 @@
 #include "SessionIdentities/TabStrip.h"
 
 #include <bit>
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <limits>
@@ -20,6 +21,13 @@ struct WindowPages {
     std::span<const PageKey> tabs;
     std::span<const std::uint32_t> placeAddresses;
     std::span<const std::uint32_t> tabAddresses;
+    // One past the largest address number either poll shows: the size of a table by address.
+    std::size_t addresses() const {
+        std::uint32_t most = 0;
+        for (const auto a : placeAddresses) most = std::max(most, a);
+        for (const auto a : tabAddresses) most = std::max(most, a);
+        return std::size_t(most) + 1;
+    }
 };
 
 // What a search may still spend: every comparison of a place with a tab, or of two stretches by
