@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <ctime>
 #include <iostream>
+#include <limits>
 #include <optional>
 #include <random>
 #include <string>
@@ -274,8 +275,9 @@ std::uint32_t seedOf(std::size_t tabs, std::size_t perWindow, std::size_t mix) {
 
 // Chains of random polls of every shape, each through one registry: a chain for each way of
 // filling the windows, all tabs in one window or in windows of 80. Each poll is timed on the
-// thread's clock alone; the counters give the median, the 99th percentile and the slowest, in
-// milliseconds, and the label the readings over budget and the slowest poll's shape.
+// thread's clock alone, the lower of two rounds; the counters give the median, the 99th
+// percentile and the slowest, in milliseconds, and the label the readings over budget and the
+// slowest poll's shape.
 void BM_SessionIdsRandomPolls(benchmark::State &state) {
     const auto tabs = std::size_t(state.range(0));
     const auto perWindow = state.range(1) == 0 ? tabs : std::size_t(state.range(1));
@@ -288,25 +290,34 @@ void BM_SessionIdsRandomPolls(benchmark::State &state) {
     std::optional<std::uint64_t> overBudget;
     for (auto _ : state) {
         for (std::size_t m = 0; m < kMixes.size(); ++m) {
-            const auto seed = seedOf(tabs, perWindow, m);
-            Session session(tabs, perWindow, kMixes[m], seed);
-            TabIdentityRegistry registry;
-            registry.assign(session.raw());
-            const auto before = readingsOverBudget(registry);
+            // Each chain twice, through a new registry each time; a poll counts at the lower of
+            // its two times, so that a moment the machine is busy elsewhere is not taken for it.
+            std::array<double, kPollsPerMix> ms{};
+            ms.fill(std::numeric_limits<double>::infinity());
+            std::array<std::string, kPollsPerMix> made;
+            for (int round = 0; round < 2; ++round) {
+                Session session(tabs, perWindow, kMixes[m], seedOf(tabs, perWindow, m));
+                TabIdentityRegistry registry;
+                registry.assign(session.raw());
+                const auto before = readingsOverBudget(registry);
+                for (std::size_t p = 0; p < kPollsPerMix; ++p) {
+                    made[p] = session.change(kShapes[p % kShapes.size()]);
+                    const auto windows = session.raw();
+                    const auto start = threadMilliseconds();
+                    auto result = registry.assign(windows);
+                    ms[p] = std::min(ms[p], threadMilliseconds() - start);
+                    benchmark::DoNotOptimize(result);
+                }
+                if (const auto after = readingsOverBudget(registry); after && round == 0)
+                    overBudget = overBudget.value_or(0) + (*after - *before);
+            }
             for (std::size_t p = 0; p < kPollsPerMix; ++p) {
                 const auto shape = kShapes[p % kShapes.size()];
-                const auto made = session.change(shape);
-                const auto windows = session.raw();
-                const auto start = threadMilliseconds();
-                auto result = registry.assign(windows);
-                const auto ms = threadMilliseconds() - start;
-                benchmark::DoNotOptimize(result);
                 auto &slowest = slowestOfShape[p % kShapes.size()];
-                if (ms > slowest.first) slowest = {ms, "mix " + std::to_string(m) + " poll " + std::to_string(p + 1)};
-                polls.push_back({ms, std::string(name(kMixes[m])) + " (mix " + std::to_string(m) + "), poll " +
-                                         std::to_string(p + 1) + ", " + name(shape) + ": " + made});
+                if (ms[p] > slowest.first) slowest = {ms[p], "mix " + std::to_string(m) + " poll " + std::to_string(p + 1)};
+                polls.push_back({ms[p], std::string(name(kMixes[m])) + " (mix " + std::to_string(m) + "), poll " +
+                                            std::to_string(p + 1) + ", " + name(shape) + ": " + made[p]});
             }
-            if (const auto after = readingsOverBudget(registry)) overBudget = overBudget.value_or(0) + (*after - *before);
         }
     }
     std::sort(polls.begin(), polls.end(), [](const Poll &a, const Poll &b) { return a.ms < b.ms; });

@@ -24,6 +24,8 @@ std::pair<AlignedPairs, std::int64_t> heaviestOnBand(std::size_t aSize, std::siz
                                                      std::int64_t lo, std::int64_t hi) {
     const auto n = std::int64_t(aSize);
     const auto m = std::int64_t(bSize);
+    // A copy of our own, whose captures no store of the loop can alias, so they stay in registers.
+    const Weight weightOf = weight;
     constexpr std::int64_t kUnreachable = -1;
     // Two rows of the table, i and i + 1, each a diagonal j - i - lo + 1 across: best[k] is the
     // heaviest pairing of a[i..] with b[j..]. A column on either side of the band stays
@@ -41,30 +43,39 @@ std::pair<AlignedPairs, std::int64_t> heaviestOnBand(std::size_t aSize, std::siz
         const auto from = std::max<std::int64_t>(0, i + lo);
         const auto to = std::min(m, i + hi);
         auto *stepsOfRow = steps.data() + std::size_t(i * stride);
-        // Pairing a[i] with b[j] or passing a[i] by, each cell alone; then passing b[j] by, from
-        // the end of the row back: the first of the heaviest.
-        const auto pairsUpTo = i < n ? std::min(to, m - 1) : from - 1;
-        for (std::int64_t j = from; j <= pairsUpTo; ++j) {
-            const auto k = std::size_t(j - i - lo + 1);
-            const std::int64_t worth = weight(std::size_t(i), std::size_t(j));
-            const std::int64_t paired = worth > 0 && next[k] != kUnreachable ? next[k] + worth : kUnreachable;
-            const std::int64_t passed = next[k - 1];
-            const bool pairs = paired >= passed;
-            row[k] = pairs ? paired : passed;
-            stepsOfRow[k] = pairs ? (paired != kUnreachable ? pair : end) : passA;
-        }
-        // The last column pairs nothing: only a[i] passes by, or both lists are done.
-        if (to == m && pairsUpTo < m) {
+        // From the end of the row back, each cell pairs a[i] with b[j], passes a[i] by or, when
+        // what lies right of it weighs more, passes b[j] by: the first of the heaviest. Only the
+        // weight right of the cell is carried, so the loop keeps no branch on the values.
+        std::int64_t right = kUnreachable;
+        std::int64_t j = to;
+        if (to == m && j >= from) {
+            // The last column pairs nothing: only a[i] passes by, or both lists are done.
             const auto k = std::size_t(m - i - lo + 1);
             const bool done = i == n;
-            row[k] = done ? 0 : next[k - 1];
-            stepsOfRow[k] = done || next[k - 1] == kUnreachable ? end : passA;
+            right = done ? 0 : next[k - 1];
+            row[k] = right;
+            stepsOfRow[k] = done || right == kUnreachable ? end : passA;
+            --j;
         }
-        for (std::int64_t j = to - 1; j >= from; --j) {
-            const auto k = std::size_t(j - i - lo + 1);
-            if (row[k + 1] > row[k]) {
-                row[k] = row[k + 1];
-                stepsOfRow[k] = passB;
+        if (i == n) {
+            for (; j >= from; --j) {
+                const auto k = std::size_t(j - i - lo + 1);
+                row[k] = right;
+                stepsOfRow[k] = right != kUnreachable ? passB : end;
+            }
+        } else {
+            for (; j >= from; --j) {
+                const auto k = std::size_t(j - i - lo + 1);
+                const std::int64_t worth = weightOf(std::size_t(i), std::size_t(j));
+                const std::int64_t paired = worth > 0 && next[k] != kUnreachable ? next[k] + worth : kUnreachable;
+                const std::int64_t passed = next[k - 1];
+                const bool pairs = paired >= passed;
+                const std::int64_t here = pairs ? paired : passed;
+                const Step step = pairs ? (paired != kUnreachable ? pair : end) : passA;
+                const bool passesB = right > here;
+                right = passesB ? right : here;
+                row[k] = right;
+                stepsOfRow[k] = passesB ? passB : step;
             }
         }
         std::swap(row, next);

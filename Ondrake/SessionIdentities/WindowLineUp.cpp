@@ -179,7 +179,7 @@ std::optional<AlignedPairs> alignSequences(std::size_t n, std::size_t m, const W
             else if (alike == 0) alike = w;
             else uniform = uniform && w == alike;
         }
-        const auto at = [&](std::size_t i, std::size_t j) { return worth(head + i, head + j); };
+        const auto at = [worth, head](std::size_t i, std::size_t j) { return worth(head + i, head + j); };
         const auto sameAt = [&](std::size_t i, std::size_t j) { return same(head + i, head + j); };
         // Only closes or only opens: the shorter side stands in the longer in order, and every
         // one of it pairs, as early as it can.
@@ -298,7 +298,9 @@ private:
                 bWorth[j] = pageWorth[bPage[j]];
             }
             const auto same = [&](std::size_t i, std::size_t j) { return aPage[i] == bPage[j]; };
-            const auto worth = [&](std::size_t i, std::size_t j) -> std::int64_t {
+            // By value: the table's inner loop calls it for every cell.
+            const auto worth = [aPage = aPage.data(), bPage = bPage.data(), aAddress = aAddress.data(),
+                                bAddress = bAddress.data(), bWorth = bWorth.data()](std::size_t i, std::size_t j) -> std::int64_t {
                 if (aPage[i] == bPage[j]) return bWorth[j];
                 return aAddress[i] == bAddress[j] ? 1 : 0;
             };
