@@ -3,7 +3,7 @@
 #include "Browser/AppleScriptRunner.h"
 #include "Browser/BrowserAdapter.h"
 #include "Browser/SafariSnapshot.h"
-#include "Browser/TabTreeRegistry.h"
+#include "TabTree/TabTreeRegistry.h"
 #include "SessionIdentities/TabIdentityRegistry.h"
 
 #include "Log.h"

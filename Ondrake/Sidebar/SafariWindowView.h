@@ -5,7 +5,7 @@
 #include "Ondrake/Sidebar/TabDragOutcome.h"
 
 #include "Browser/SafariTab.h"
-#include "Browser/TabTreeRow.h"
+#include "TabTree/TabTreeRow.h"
 #include "Store/TabDropPlan.h"
 
 #include <QPointF>

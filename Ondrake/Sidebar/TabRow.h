@@ -4,7 +4,7 @@
 #include "Ondrake/Sidebar/TabRowActions.h"
 #include "Ondrake/Sidebar/TabRowFeatures.h"
 
-#include "Browser/TabTreeRow.h"
+#include "TabTree/TabTreeRow.h"
 #include "Ondrake/Model/AppSettings.h"
 #include "Ondrake/Model/TabGroup.h"
 #include "Ondrake/Model/TabRecord.h"

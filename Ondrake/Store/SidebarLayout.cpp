@@ -1,7 +1,7 @@
 #include "SidebarLayout.h"
 
-#include "Browser/TabTreeRow.h"
-#include "Browser/TabTreeSpine.h"
+#include "TabTree/TabTreeRow.h"
+#include "TabTree/TabTreeSpine.h"
 
 #include <QSet>
 

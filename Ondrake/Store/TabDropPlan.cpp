@@ -1,7 +1,7 @@
 #include "Store/TabDropPlan.h"
 
 #include "Browser/BrowserURL.h"
-#include "Browser/TabTreeSpine.h"
+#include "TabTree/TabTreeSpine.h"
 #include "Platform/TextHash.h"
 
 

@@ -2,7 +2,7 @@
 
 #include "Browser/SafariTab.h"
 #include "Browser/SafariTabMove.h"
-#include "Browser/TabTreeRow.h"
+#include "TabTree/TabTreeRow.h"
 
 #include <QString>
 

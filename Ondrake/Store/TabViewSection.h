@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Browser/TabTreeRow.h"
+#include "TabTree/TabTreeRow.h"
 
 #include <QString>
 

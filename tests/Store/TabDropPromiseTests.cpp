@@ -1,6 +1,6 @@
 #include "SimulatedBrowserStore.h"
 
-#include "Browser/TabTreeRow.h"
+#include "TabTree/TabTreeRow.h"
 #include "Store/TabDropPlan.h"
 
 #include <map>

@@ -1,4 +1,4 @@
-#include "Browser/TabTreeRow.h"
+#include "TabTree/TabTreeRow.h"
 
 #include <gtest/gtest.h>
 

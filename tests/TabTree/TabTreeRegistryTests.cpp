@@ -1,4 +1,4 @@
-#include "Browser/TabTreeRegistry.h"
+#include "TabTree/TabTreeRegistry.h"
 
 #include <gtest/gtest.h>
 
