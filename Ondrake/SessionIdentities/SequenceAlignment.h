@@ -249,4 +249,100 @@ private:
     std::vector<std::int64_t> backward_;
 };
 
+// The work within which lining up a stretch by its heaviest pairing is made exact, and the most
+// its narrowest band may take; a middle larger than the first is divided at its pages shown
+// once first.
+inline constexpr std::size_t kExactCells = std::size_t(1) << 16;
+inline constexpr std::size_t kMaxCells = std::size_t(1) << 21;
+// Past this many steps from either end, or past this much work in all, a difference is too large
+// to follow: a few hundred tabs opened or closed here and there in a large window are, a whole
+// window reordered is not.
+inline constexpr std::int64_t kMaxDifference = 8192;
+inline constexpr std::int64_t kDifferenceWorkPerTab = 4;
+inline constexpr std::int64_t kDifferenceWork = std::int64_t(1) << 16;
+
+// The pairs that find the shorter of two sequences in order in the longer, each element as early
+// as it can; none when it does not stand in it whole.
+template<typename Same>
+std::optional<AlignedPairs> embedding(std::size_t n, std::size_t m, const Same &same) {
+    AlignedPairs pairs;
+    if (n <= m) {
+        for (std::size_t i = 0, j = 0; i < n; ++i, ++j) {
+            while (j < m && !same(i, j)) ++j;
+            if (j == m) return std::nullopt;
+            pairs.emplace_back(i, j);
+        }
+    } else {
+        for (std::size_t i = 0, j = 0; j < m; ++i, ++j) {
+            while (i < n && !same(i, j)) ++i;
+            if (i == n) return std::nullopt;
+            pairs.emplace_back(i, j);
+        }
+    }
+    return pairs;
+}
+
+// Two sequences lined up: the equal ends first, then the middle as heavily as can be, where
+// `worth(i, j)` is what pairing a[i] with b[j] is worth (0: they may not pair), `same(i, j)`
+// whether they are equal, and `most(i, fromA)` the most an element is worth when equal to
+// another (0 when it is equal to none), less than any such worth is `least`, and `slack` what
+// pairs of unequal elements add at the most. A middle whose elements that can be equal are all
+// worth alike is lined up by its difference when it is more than a few changes. Answers the pairs;
+// when the middle is too large to line up, none, or with `always` the ends alone.
+template<typename Worth, typename Same, typename Most>
+std::optional<AlignedPairs> alignSequences(std::size_t n, std::size_t m, const Worth &worth, const Same &same, const Most &most,
+                                           std::int64_t least, std::int64_t slack, bool always) {
+    AlignedPairs pairs;
+    std::size_t head = 0;
+    while (head < n && head < m && same(head, head)) {
+        pairs.emplace_back(head, head);
+        ++head;
+    }
+    std::size_t tail = 0;
+    while (head + tail < n && head + tail < m && same(n - 1 - tail, m - 1 - tail)) ++tail;
+    const auto middleN = n - head - tail;
+    const auto middleM = m - head - tail;
+    if (middleN > 0 && middleM > 0) {
+        std::vector<std::int64_t> mostOf;
+        mostOf.reserve(middleN + middleM);
+        for (std::size_t i = 0; i < middleN; ++i) mostOf.push_back(most(head + i, true));
+        for (std::size_t j = 0; j < middleM; ++j) mostOf.push_back(most(head + j, false));
+        std::int64_t alike = 0;
+        bool uniform = true;
+        std::size_t unequal = 0;  // elements equal to none
+        for (const auto w : mostOf) {
+            if (w == 0) ++unequal;
+            else if (alike == 0) alike = w;
+            else uniform = uniform && w == alike;
+        }
+        const auto at = [worth, head](std::size_t i, std::size_t j) { return worth(head + i, head + j); };
+        const auto sameAt = [&](std::size_t i, std::size_t j) { return same(head + i, head + j); };
+        // Only closes or only opens: the shorter side stands in the longer in order, and every
+        // one of it pairs, as early as it can.
+        auto found = embedding(middleN, middleM, sameAt);
+        const auto difference = [&] {
+            return ShortestDifference(sameAt, kMaxDifference, kDifferenceWorkPerTab * std::int64_t(middleN + middleM) + kDifferenceWork)
+                .pairs(middleN, middleM);
+        };
+        // Where all are worth alike a small difference is found faster than by a table, and a
+        // large one is not worth more than a band around the diagonal at about twice the work of
+        // its narrowest. Otherwise the table widens until it is exact or its work reaches a
+        // fixed amount, and keeps the widest band tried.
+        const auto bandCells = (middleN + 1) * (std::max(middleN, middleM) - std::min(middleN, middleM) + 65);
+        const auto heaviest = [&](std::size_t cells, bool orWidest) {
+            return heaviestPairing(middleN, middleM, at, mostOf, least, cells, std::int64_t(unequal) * least + 2 * slack, orWidest);
+        };
+        if (!found) found = heaviest(kExactCells, false);
+        if (!found && uniform) found = difference();
+        if (!found && bandCells <= kMaxCells) found = heaviest(uniform ? std::max(kExactCells, 2 * bandCells) : kMaxCells, true);
+        if (found) {
+            for (const auto &[i, j] : *found) pairs.emplace_back(head + i, head + j);
+        } else if (!always) {
+            return std::nullopt;
+        }
+    }
+    for (std::size_t k = tail; k-- > 0;) pairs.emplace_back(n - 1 - k, m - 1 - k);
+    return pairs;
+}
+
 }  // namespace ondrake

@@ -90,6 +90,8 @@ private:
         }
     };
     static const std::optional<QUrl> &parsedURL(UrlInfo &info, const QString &text);
+    // Only tabs of web pages and files can be told apart across windows.
+    static bool canFollowAcrossWindows(const std::optional<QUrl> &url);
 
     // One window of a poll on its way to ids: the entries on offer, the id each tab has so far,
     // and how the window lined up with the last poll when it changed.

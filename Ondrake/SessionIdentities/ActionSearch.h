@@ -1,0 +1,444 @@
+#pragma once
+
+#include "SessionIdentities/ActionCandidates.h"
+#include "SessionIdentities/ActionReading.h"
+#include "SessionIdentities/PageBalance.h"
+#include "Platform/TextHash.h"
+
+#include <algorithm>
+#include <limits>
+#include <tuple>
+#include <unordered_map>
+#include <utility>
+
+namespace ondrake {
+
+// The search through the readings of one window's poll; the reader's alone.
+class ActionReader::Search {
+public:
+    using Activity = strip::Activity;
+    using Op = strip::Op;
+    using Strip = strip::Strip;
+
+    Search(const StretchComparison &cmp, const WindowPages &pages, std::optional<std::size_t> activeTab)
+        : cmp_(cmp), pages_(pages), n_(pages.places.size()), m_(pages.tabs.size()), activeTab_(activeTab),
+          candidates_(cmp, pages, activeTab) {}
+
+    struct Found {
+        ActionReading reading;
+        Strip start;  // the window the actions were done to
+        int navigations = 0;
+        bool retitlesKnown = false;
+    };
+    std::optional<Found> best;
+    std::vector<std::pair<std::pair<int, std::uint32_t>, Found>> byAddress;  // (opened, address)
+
+    const ActionCandidates &candidates() const { return candidates_; }
+    // Readings that close or open a tab alone are kept at any cost among those of as few actions:
+    // with another window's, they may read as a tab dragged across.
+    void keepAlternatives(bool keep) { keepAlternatives_ = keep; }
+    void allow(int actions) {
+        most_ = actions;
+        buffers_.resize(std::size_t(actions) + 1);
+        seen_.resize(std::size_t(actions) + 1);
+    }
+
+    // The readings of `ops` actions done to the start, then one that finishes.
+    void level(const Strip &start, const Activity &active, std::size_t closedKept, int ops) {
+        if (ops == 0) return evaluate(start, active, {}, closedKept);
+        for (auto &seen : seen_) seen.clear();
+        // The first of three actions is taken best first, by how near it leaves the pages.
+        ranked_ = ops > 2;
+        if (ranked_) balance_.reset(start);
+        std::vector<Op> chosen;
+        const auto spent = std::uint64_t(closedKept) * ReadingCost::kKeptClosed;
+        descend(start, active, closedKept, start, active, chosen, ops, spent);
+        // Where the places the pages point to explain nothing in as many actions, the first of
+        // two is tried at every place of the difference, as long as the budget lasts.
+        if (ops != 2 || (best && best->reading.cost_.actions <= ops)) return;
+        everywhere_ = true;
+        descend(start, active, closedKept, start, active, chosen, ops, spent);
+        everywhere_ = false;
+    }
+
+    // The reading checked page by page: hashes may, however rarely, agree on different pages.
+    bool holds(const Found &f) const {
+        const auto &r = f.reading;
+        Strip now;
+        for (std::size_t i = 0; i < r.segmentCount_; ++i) now.push(r.segments_[i]);
+        const ClosedPages closed(*this, f.start, now);
+        int navigations = 0;
+        std::size_t t = 0;
+        for (std::size_t i = 0; i < r.segmentCount_; ++i) {
+            const auto &seg = r.segments_[i];
+            if (!seg.opened)
+                for (std::uint32_t k = 0; k < seg.length; ++k)
+                    navigations += pages_.placeAddresses[seg.from + k] != pages_.tabAddresses[t + k] || unnatural(seg.from + k, t + k, closed);
+            t += seg.length;
+        }
+        return navigations == f.navigations;
+    }
+
+    void countRetitles(Found &f) const {
+        if (!f.retitlesKnown) std::tie(f.reading.cost_.retitles, f.reading.cost_.retitledTabs) = retitles(f.reading);
+        f.retitlesKnown = true;
+    }
+
+private:
+    // `spent`: what the actions chosen cost. A reading costs at least that and an action for each
+    // left, so where that is more than the cheapest found, nothing below is tried; or, where a tab
+    // may have crossed to another window, more actions than the cheapest found takes.
+    void descend(const Strip &start, const Activity &startActive, std::size_t closedKept, const Strip &s, const Activity &active,
+                 std::vector<Op> &chosen, int left, std::uint64_t spent) {
+        if (cmp_.budget().exhausted()) return;
+        const auto tryOp = [&](const Op &op) {
+            if (cmp_.budget().exhausted()) return false;
+            const auto cost = spent + ReadingCost::of(op);
+            if (best && beyond(cost + std::uint64_t(left - 1) * ReadingCost::kAction)) return true;
+            chosen.push_back(op);
+            if (left == 1) {
+                evaluate(start, startActive, chosen, closedKept);
+            } else {
+                Strip next = s;
+                Activity after = active;
+                std::array<std::uint32_t, 3> closed{};
+                std::size_t closedCount = 0;
+                if (strip::apply(next, after, op, closed, closedCount) && firstVisit(next, after, chosen.size(), cost)) {
+                    if (ranked_) balance_.apply(s, op);
+                    descend(start, startActive, closedKept, next, after, chosen, left - 1, cost);
+                    if (ranked_) balance_.undo();
+                }
+            }
+            chosen.pop_back();
+            return true;
+        };
+        // Where the places the pages point to explain nothing, every first action near the
+        // difference, tried as it is found: there may be more than any list should hold.
+        if (everywhere_ && chosen.empty()) return candidates_.everyNear(s, active, tryOp);
+        auto &ops = buffers_[chosen.size()];
+        ops.clear();
+        if (left == 1) {
+            candidates_.last(s, active, most_ - int(chosen.size()) - 1, ops);
+        } else {
+            // The first of three actions stands anywhere near a short difference; of two, one
+            // stands at each end of what is left.
+            candidates_.first(s, active, most_ - int(chosen.size()) - 2, ops);
+            if (chosen.empty() && left > 2 && candidates_.isShort(s))
+                candidates_.everyNear(s, active, [&](const Op &op) {
+                    ops.push_back(op);
+                    return true;
+                });
+            cmp_.budget().spendSorting(2 * ops.size());
+            std::sort(ops.begin(), ops.end(), [](const Op &a, const Op &b) {
+                return std::tie(a.kind, a.a, a.b, a.c, a.front) < std::tie(b.kind, b.a, b.b, b.c, b.front);
+            });
+            ops.erase(std::unique(ops.begin(), ops.end()), ops.end());
+            // Best first: those that leave the pages nearest this poll's, of them the cheaper. The
+            // sooner a reading is found, the less the rest costs, and a search cut short by its
+            // budget keeps it.
+            ranks_.clear();
+            for (const auto &op : ops) ranks_.push_back({ranked_ && left > 2 ? balance_.after(s, op) : 0, ReadingCost::of(op), op});
+            cmp_.budget().spendSorting(ops.size());
+            std::stable_sort(ranks_.begin(), ranks_.end(), [](const Ranked &a, const Ranked &b) {
+                return std::tie(a.off, a.cost) < std::tie(b.off, b.cost);
+            });
+            for (std::size_t i = 0; i < ops.size(); ++i) ops[i] = ranks_[i].op;
+        }
+        cmp_.budget().spend(ops.size());
+        for (const auto &op : ops)
+            if (!tryOp(op)) return;
+    }
+
+    // Whether the actions so far give pages and an active tab not yet reached by as many others
+    // that cost as little: what follows from there was tried already. Identical tabs make many
+    // actions alike.
+    bool firstVisit(const Strip &s, const Activity &active, std::size_t depth, std::uint64_t cost) {
+        const auto pages = cmp_.pagesKey(s);
+        if (!pages) return true;
+        auto key = *pages * 0x9E3779B97F4A7C15ull ^ (active.any ? 1 : 0);
+        for (std::size_t i = 0; i < active.count; ++i)
+            key = (key ^ (active.spans[i].first * 0xC2B2AE3D27D4EB4Full + active.spans[i].second * 2 + active.dragged[i])) *
+                  0xFF51AFD7ED558CCDull;
+        auto &seen = seen_[depth];
+        const auto [at, fresh] = seen.try_emplace(key, cost);
+        if (fresh) return true;
+        if (cost >= at->second) return false;
+        at->second = cost;
+        return true;
+    }
+
+    // A place's or a tab's page (address and title) as a small number, equal for equal pages,
+    // given when first asked for: each is hashed at most once a read.
+    std::uint32_t placePage(std::size_t p) const { return pageOf(placePages_, pages_.places, pages_.placeAddresses, p); }
+    std::uint32_t tabPage(std::size_t t) const { return pageOf(tabPages_, pages_.tabs, pages_.tabAddresses, t); }
+    std::uint32_t pageOf(std::vector<std::uint32_t> &numbers, std::span<const PageKey> side, std::span<const std::uint32_t> addresses,
+                         std::size_t i) const {
+        if (numbers.empty()) numbers.assign(side.size(), kUnnumbered);
+        if (numbers[i] == kUnnumbered) {
+            numbers[i] = pageNumbers_.numberOf(pageKey(addresses[i], side[i].title) | 1);
+            cmp_.budget().spend();
+        }
+        return numbers[i];
+    }
+    static constexpr auto kUnnumbered = std::numeric_limits<std::uint32_t>::max();
+    static std::uint64_t pageKey(std::uint32_t address, QStringView title) {
+        return std::uint64_t(address) * 0x9E3779B97F4A7C15ull ^ textHash(title, 11);
+    }
+    // Page keys (never zero) numbered from 0 in the order first seen, in one open table.
+    class PageNumbers {
+    public:
+        std::uint32_t numberOf(std::uint64_t key) {
+            if (2 * (count_ + 1) > slots_.size()) grow();
+            auto &slot = find(slots_, key);
+            if (slot.first == 0) slot = {key, count_++};
+            return slot.second;
+        }
+
+    private:
+        using Slots = std::vector<std::pair<std::uint64_t, std::uint32_t>>;
+        static Slots::value_type &find(Slots &table, std::uint64_t key) {
+            const auto mask = table.size() - 1;
+            for (auto at = std::size_t(key * 0x9E3779B97F4A7C15ull >> 32) & mask;; at = (at + 1) & mask)
+                if (table[at].first == 0 || table[at].first == key) return table[at];
+        }
+        void grow() {
+            Slots bigger(std::max<std::size_t>(64, 2 * slots_.size()));
+            for (const auto &slot : slots_)
+                if (slot.first != 0) find(bigger, slot.first) = slot;
+            slots_ = std::move(bigger);
+        }
+        Slots slots_;
+        std::uint32_t count_ = 0;
+    };
+
+    // The pages of the places the reading does not keep, counted; found when first needed, as
+    // most readings never ask, in time linear in how many there are. The counts are the
+    // search's, by page, marked with the reading they count for: one reading's at a time.
+    class ClosedPages {
+    public:
+        ClosedPages(const Search &search, const Strip &start, const Strip &now) : search_(search), start_(start), now_(now) {}
+        bool contains(std::uint32_t page) const { return count(page) > 0; }
+        // Counts a closed page off, once for each place that showed it.
+        bool take(std::uint32_t page) {
+            auto &left = count(page);
+            if (left == 0) return false;
+            --left;
+            return true;
+        }
+
+    private:
+        std::uint32_t &count(std::uint32_t page) const {
+            if (mark_ == 0) mark_ = search_.countClosed(start_, now_);
+            return search_.closedCount(page, mark_);
+        }
+        const Search &search_;
+        const Strip &start_;
+        const Strip &now_;
+        mutable std::uint32_t mark_ = 0;
+    };
+    std::uint32_t countClosed(const Strip &start, const Strip &now) const {
+        const auto mark = ++closedMark_;
+        std::vector<std::pair<std::uint32_t, std::uint32_t>> kept;  // [from, to)
+        for (std::size_t i = 0; i < now.count(); ++i)
+            if (!now[i].opened) kept.emplace_back(now[i].from, now[i].from + now[i].length);
+        std::sort(kept.begin(), kept.end());
+        std::size_t closed = 0;
+        const auto add = [&](std::uint32_t p) {
+            ++closedCount(placePage(p), mark);
+            ++closed;
+        };
+        for (std::size_t i = 0; i < start.count(); ++i) {
+            auto p = start[i].from;
+            const auto end = start[i].from + start[i].length;
+            for (const auto &[from, to] : kept) {
+                if (to <= p || from >= end) continue;
+                for (; p < from; ++p) add(p);
+                p = std::max(p, to);
+            }
+            for (; p < end; ++p) add(p);
+        }
+        cmp_.budget().spend(closed);
+        return mark;
+    }
+    std::uint32_t &closedCount(std::uint32_t page, std::uint32_t mark) const {
+        if (page >= closedCounts_.size()) closedCounts_.resize(std::max<std::size_t>(page + 1, 2 * closedCounts_.size()), {0, 0});
+        auto &[at, count] = closedCounts_[page];
+        if (at != mark) at = mark, count = 0;
+        return count;
+    }
+    // Whether a place keeps its address under a title a page does not take by itself: none again
+    // (a tab seen with a title does not go back to loading), or that of a tab the reading closes
+    // (its title moving onto a twin is rather that twin staying).
+    bool unnatural(std::size_t p, std::size_t t, const ClosedPages &closed) const {
+        const auto &place = pages_.places[p];
+        const auto &tab = pages_.tabs[t];
+        return pages_.placeAddresses[p] == pages_.tabAddresses[t] && !place.title.isEmpty() && place.title != tab.title &&
+               (tab.title.isEmpty() || closed.contains(tabPage(t)));
+    }
+    // Of `length` places from `p` paired with the tabs from `t`, up to one more than `cap`, those
+    // whose title changed so.
+    std::size_t unnaturalRetitles(std::size_t p, std::size_t t, std::size_t length, std::size_t cap,
+                                  const ClosedPages &closed) const {
+        cmp_.hashPages();
+        if (cmp_.sameStretch(p, t, length, true)) return 0;
+        std::size_t count = 0;
+        for (std::size_t k = 0; k < length && count <= cap;) {
+            k += cmp_.common(p + k, t + k, length - k, true);
+            if (k >= length) break;
+            count += unnatural(p + k, t + k, closed);
+            ++k;
+        }
+        return count;
+    }
+
+    // Judges actions done to the starting strip: whether they give this poll, with the tabs sent
+    // to another address and a tab activated, in as many actions as are allowed, and at what cost.
+    void evaluate(const Strip &start, const Activity &startActive, std::span<const Op> ops, std::size_t closedKept) {
+        Strip s = start;
+        Activity active = startActive;
+        Found f;
+        auto &r = f.reading;
+        std::uint64_t total = std::uint64_t(closedKept) * ReadingCost::kKeptClosed;
+        for (const auto &op : ops) {
+            if (!strip::apply(s, active, op, r.closedAlone_, r.closedAloneCount_)) return;
+            total += ReadingCost::of(op);
+        }
+        cmp_.budget().spend(s.count() + ops.size());
+        if (s.length() != m_) return;
+        s.join();
+        const auto allowed = most_ - int(ops.size());
+        int navigations = 0;
+        std::size_t t = 0;
+        std::uint64_t shifted = 0;
+        for (std::size_t i = 0; i < s.count(); ++i) {
+            const auto &seg = s[i];
+            if (!seg.opened) {
+                shifted += std::uint64_t(t > seg.from ? t - seg.from : seg.from - t) * seg.length;
+                navigations += int(cmp_.mismatches(seg.from, t, seg.length, std::size_t(allowed - navigations)));
+                if (navigations > allowed) return;
+            }
+            t += seg.length;
+        }
+        // Retitles a page does not do by itself count as the tab going elsewhere.
+        ClosedPages closed(*this, start, s);
+        t = 0;
+        for (std::size_t i = 0; i < s.count() && navigations <= allowed; ++i) {
+            const auto &seg = s[i];
+            if (!seg.opened) navigations += int(unnaturalRetitles(seg.from, t, seg.length, std::size_t(allowed - navigations), closed));
+            t += seg.length;
+        }
+        if (navigations > allowed) return;
+        const auto holds = activeTab_ ? active.holds(*activeTab_) : std::optional(0);
+        const int before = int(ops.size()) + navigations + (holds ? 0 : 1);
+        const auto reopens = reopened(s, closed, std::size_t(std::max(0, most_ - before)));
+        const int actions = before + int(reopens);
+        if (actions > most_) return;
+        total += std::uint64_t(navigations) * ReadingCost::kSentElsewhere;
+        if (!holds) total += ReadingCost::kActivated;
+        total += std::uint64_t(reopens) * ReadingCost::kReopened;
+        s.copyTo(r.segments_, r.segmentCount_);
+        r.cost_ = {total, actions, closedKept, 0, 0, holds.value_or(0), shifted};
+        f.navigations = navigations;
+        f.start = start;
+        consider(std::move(f));
+    }
+
+    // Tabs the reading opens onto the page of one it closes, each closed tab counted once, up
+    // to one more than `most`.
+    std::size_t reopened(const Strip &now, ClosedPages &closed, std::size_t most) const {
+        std::size_t count = 0;
+        std::size_t t = 0;
+        for (std::size_t i = 0; i < now.count() && count <= most; ++i) {
+            if (now[i].opened) {
+                std::uint32_t k = 0;
+                for (; k < now[i].length && count <= most; ++k) count += closed.take(tabPage(t + k));
+                cmp_.budget().spend(k);
+            }
+            t += now[i].length;
+        }
+        return count;
+    }
+
+    // Pages that retitled: identical tabs retitle together, so each title of an address that
+    // became another counts once, then each tab that did.
+    std::pair<std::size_t, std::size_t> retitles(const ActionReading &r) const {
+        cmp_.hashPages();
+        std::vector<std::uint64_t> changes;
+        std::size_t t = 0;
+        for (std::size_t i = 0; i < r.segmentCount_; ++i) {
+            const auto &seg = r.segments_[i];
+            if (!seg.opened && !cmp_.sameStretch(seg.from, t, seg.length, true))
+                for (std::uint32_t k = 0; k < seg.length; ++k) {
+                    const auto &place = pages_.places[seg.from + k];
+                    const auto &tab = pages_.tabs[t + k];
+                    if (place.url == tab.url && place.title != tab.title)
+                        changes.push_back(std::uint64_t(pages_.placeAddresses[seg.from + k]) * 0x9E3779B97F4A7C15ull ^
+                                          textHash(place.title, 3) * 0xC2B2AE3D27D4EB4Full ^ textHash(tab.title, 5));
+                }
+            t += seg.length;
+        }
+        const auto tabs = changes.size();
+        std::sort(changes.begin(), changes.end());
+        return {std::size_t(std::unique(changes.begin(), changes.end()) - changes.begin()), tabs};
+    }
+
+    bool better(Found &a, Found &b) const {
+        if (a.reading.cost_.total != b.reading.cost_.total) return a.reading.cost_.total < b.reading.cost_.total;
+        countRetitles(a);
+        countRetitles(b);
+        if (a.reading.cost_ < b.reading.cost_ || b.reading.cost_ < a.reading.cost_) return a.reading.cost_ < b.reading.cost_;
+        // Of identical tabs, the earlier ones keep the earlier places.
+        const auto ta = a.reading.tabsOf(n_);
+        const auto tb = b.reading.tabsOf(n_);
+        for (std::size_t p = 0; p < n_; ++p)
+            if (ta[p] != tb[p]) return ta[p].has_value() && (!tb[p] || *ta[p] < *tb[p]);
+        return false;
+    }
+
+    void consider(Found f) {
+        const auto keep = [&](std::pair<int, std::uint32_t> key) {
+            const auto it = std::find_if(byAddress.begin(), byAddress.end(), [&](const auto &e) { return e.first == key; });
+            if (it == byAddress.end()) byAddress.emplace_back(key, f);
+            else if (better(f, it->second)) it->second = f;
+        };
+        for (const auto p : f.reading.closedAlone()) keep({0, pages_.placeAddresses[p]});
+        for (const auto t : f.reading.openedAlone()) keep({1, pages_.tabAddresses[t]});
+        if (!best || better(f, *best)) best = std::move(f);
+    }
+
+    bool beyond(std::uint64_t atLeast) const {
+        const auto most = best->reading.cost_.total;
+        return keepAlternatives_ ? atLeast / ReadingCost::kAction > most / ReadingCost::kAction : atLeast > most;
+    }
+
+    struct Ranked {
+        std::size_t off;
+        std::uint64_t cost;
+        Op op;
+    };
+
+    const StretchComparison &cmp_;
+    const WindowPages &pages_;
+    std::size_t n_;
+    std::size_t m_;
+    std::optional<std::size_t> activeTab_;
+    ActionCandidates candidates_;
+    bool keepAlternatives_ = false;
+    bool everywhere_ = false;
+    int most_ = 2;
+    // One list of actions for each depth, kept from one call to the next: a first action's
+    // list may be long.
+    std::vector<std::vector<Op>> buffers_;
+    // For each number of actions, the pages and active tab reached, with the least cost.
+    std::vector<std::unordered_map<std::uint64_t, std::uint64_t>> seen_;
+    PageBalance balance_{cmp_, pages_};
+    bool ranked_ = false;
+    std::vector<Ranked> ranks_;
+    mutable std::vector<std::uint32_t> placePages_;
+    mutable std::vector<std::uint32_t> tabPages_;
+    mutable PageNumbers pageNumbers_;
+    mutable std::vector<std::pair<std::uint32_t, std::uint32_t>> closedCounts_;  // (the reading's mark, count) by page
+    mutable std::uint32_t closedMark_ = 0;
+};
+
+}  // namespace ondrake
