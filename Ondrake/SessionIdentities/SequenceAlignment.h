@@ -67,7 +67,9 @@ std::pair<AlignedPairs, std::int64_t> heaviestOnBand(std::size_t aSize, std::siz
             for (; j >= from; --j) {
                 const auto k = std::size_t(j - i - lo + 1);
                 const std::int64_t worth = weightOf(std::size_t(i), std::size_t(j));
-                const std::int64_t paired = worth > 0 && next[k] != kUnreachable ? next[k] + worth : kUnreachable;
+                const std::int64_t below = next[k];
+                // `&`, not `&&`: no branch the values could mispredict.
+                const std::int64_t paired = (worth > 0) & (below != kUnreachable) ? below + worth : kUnreachable;
                 const std::int64_t passed = next[k - 1];
                 const bool pairs = paired >= passed;
                 const std::int64_t here = pairs ? paired : passed;
@@ -324,17 +326,16 @@ std::optional<AlignedPairs> alignSequences(std::size_t n, std::size_t m, const W
             return ShortestDifference(sameAt, kMaxDifference, kDifferenceWorkPerTab * std::int64_t(middleN + middleM) + kDifferenceWork)
                 .pairs(middleN, middleM);
         };
-        // Where all are worth alike a small difference is found faster than by a table, and a
-        // large one is not worth more than a band around the diagonal at about twice the work of
-        // its narrowest. Otherwise the table widens until it is exact or its work reaches a
-        // fixed amount, and keeps the widest band tried.
+        // Where all are worth alike a small difference is found faster than by a table. Past the
+        // exact table, a middle is not worth more than a band around the diagonal at about twice
+        // the work of its narrowest, the widest band tried: work that grows with the window.
         const auto bandCells = (middleN + 1) * (std::max(middleN, middleM) - std::min(middleN, middleM) + 65);
         const auto heaviest = [&](std::size_t cells, bool orWidest) {
             return heaviestPairing(middleN, middleM, at, mostOf, least, cells, std::int64_t(unequal) * least + 2 * slack, orWidest);
         };
         if (!found) found = heaviest(kExactCells, false);
         if (!found && uniform) found = difference();
-        if (!found && bandCells <= kMaxCells) found = heaviest(uniform ? std::max(kExactCells, 2 * bandCells) : kMaxCells, true);
+        if (!found && bandCells <= kMaxCells) found = heaviest(std::max(kExactCells, 2 * bandCells), true);
         if (found) {
             for (const auto &[i, j] : *found) pairs.emplace_back(head + i, head + j);
         } else if (!always) {

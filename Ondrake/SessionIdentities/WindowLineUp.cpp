@@ -207,8 +207,9 @@ private:
             // By value: the table's inner loop calls it for every cell.
             const auto worth = [aPage = aPage.data(), bPage = bPage.data(), aAddress = aAddress.data(),
                                 bAddress = bAddress.data(), bWorth = bWorth.data()](std::size_t i, std::size_t j) -> std::int64_t {
-                if (aPage[i] == bPage[j]) return bWorth[j];
-                return aAddress[i] == bAddress[j] ? 1 : 0;
+                // Arithmetic rather than branches: which way a cell goes is as good as random.
+                const std::int64_t samePage = aPage[i] == bPage[j];
+                return samePage * bWorth[j] + (1 - samePage) * std::int64_t(aAddress[i] == bAddress[j]);
             };
             const auto most = [&](std::size_t k, bool place) -> std::int64_t {
                 if (place) {
