@@ -149,23 +149,19 @@ std::vector<ActionReading> ActionReader::read(const WindowPages &pages, WindowFo
     const auto fewest = fewestActions(pages, focus.closedPlaces);
     if (fewest > std::size_t(most)) return {};
     search.allow(most);
-    int level = 0;
-    for (; level <= most; ++level) {
+    for (int level = 0; level <= most; ++level) {
+        if (level == 3) budget.grant(kStepsForAThirdAction);
         for (const auto &start : starts) search.level(start.strip, start.active, start.closedKept, level);
         if (budget.exhausted() || (search.best && search.best->reading.cost().total < std::uint64_t(level + 1) * ReadingCost::kAction))
             break;
     }
+    // A search cut short knows no likeliest reading, even of the fewest actions: the line-up,
+    // which goes by the pages, decides instead.
     if (budget.exhausted()) {
         ++overBudget_;
         static const Logger logger(QStringLiteral("Identity"));
-        // Every level below the one cut short was searched: a reading found of no more actions
-        // than that level's takes the fewest, and only which of them is likeliest is unsure.
-        if (!search.best || search.best->reading.cost().actions > level) {
-            logger.debug("Reading a change of a window of %{public}ld tabs ran out of its budget; lining it up instead", std::int64_t(m));
-            return {};
-        }
-        logger.debug("Reading a change of a window of %{public}ld tabs ran out of its budget; keeping a reading of the fewest actions",
-                     std::int64_t(m));
+        logger.debug("Reading a change of a window of %{public}ld tabs ran out of its budget; lining it up instead", std::int64_t(m));
+        return {};
     }
     if (!search.best || !search.holds(*search.best)) return {};
     search.countRetitles(*search.best);

@@ -64,11 +64,14 @@ class ActionReader {
 public:
     // What the readings of one poll may spend together. Every unit of work is a step (a
     // comparison, a lookup, an action offered or judged, a tab a reading closes or opens), so
-    // that steps are time: a few for each tab the poll and the last one show, and as many as a
-    // full search of a short difference in three actions takes, once, whatever the windows. The
-    // poll runs on the main thread, so the whole stays within a frame.
+    // that steps are time: a few for each tab the poll and the last one show, and, once,
+    // whatever the windows, a few milliseconds for a search of two actions. A window whose
+    // difference is short enough for a third action gets twice as many again when it comes to
+    // it, as each action multiplies the readings to try. The poll runs on the main thread, so
+    // the whole stays within a frame.
     static constexpr std::size_t kStepsPerTab = 8;
     static constexpr std::size_t kStepsForAShortDifference = std::size_t(1) << 19;
+    static constexpr std::size_t kStepsForAThirdAction = 2 * kStepsForAShortDifference;
     static SearchBudget budgetFor(std::size_t tabs);
 
     std::vector<ActionReading> read(const WindowPages &pages, WindowFocus focus, const SearchBudget &budget);

@@ -44,6 +44,11 @@ public:
             left_ -= steps;
         }
     }
+    // More to spend, and no longer spent out.
+    void grant(std::size_t steps) const {
+        left_ += steps;
+        exhausted_ = left_ == 0;
+    }
     // Sorting n things: a comparison each, log n times.
     void spendSorting(std::size_t n) const { spend(n * std::size_t(std::bit_width(n))); }
     bool exhausted() const { return exhausted_; }

@@ -242,7 +242,8 @@ std::vector<SafariWindow> TabIdentityRegistry::assign(const std::vector<SafariSn
         tabsLeft -= std::min(tabsLeft, tabsHere);
         const SearchBudget budget(share);
         k.readings = reader_.read({k.placeKeys, k.tabKeys, k.placeAddresses, k.urlNumbers}, focus, budget);
-        stepsLeft -= share - budget.left();
+        // A window read at three actions may have been granted more than its share.
+        stepsLeft -= std::min(stepsLeft, share > budget.left() ? share - budget.left() : 0);
         if (!k.readings.empty()) continue;
 
         // Otherwise a line-up. A tab that lines up with its own page keeps that entry's id,
