@@ -366,6 +366,7 @@ void BM_SessionIdsRandomPollAgain(benchmark::State &state) {
 }
 BENCHMARK(BM_SessionIdsRandomPollAgain)
     ->ArgNames({"tabs", "per_window", "mix", "poll"})
+    ->Args({8000, 0, 2, 24})
     ->Args({16000, 0, 3, 25})
     ->Args({16000, 0, 0, 18})
     ->Args({16000, 0, 0, 1})
