@@ -134,8 +134,7 @@ private:
             });
             ops.erase(std::unique(ops.begin(), ops.end()), ops.end());
             // Best first: those that leave the pages nearest this poll's, of them the cheaper. The
-            // sooner a reading is found, the less the rest costs, and a search cut short by its
-            // budget keeps it.
+            // sooner a reading is found, the less the rest costs.
             ranks_.clear();
             for (const auto &op : ops) ranks_.push_back({ranked_ && left > 2 ? balance_.after(s, op) : 0, ReadingCost::of(op), op});
             cmp_.budget().spendSorting(ops.size());
