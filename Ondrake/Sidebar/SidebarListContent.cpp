@@ -12,27 +12,6 @@
 
 namespace ondrake {
 
-namespace {
-
-// The store's lookup of a tab's record (its persistent id, then the record of that id), over a
-// flat copy of the record map: a search of a few kilobytes of ids is much cheaper than walking
-// the map's nodes once per row. Valid until the store's records next change.
-TabRecordLookup recordIndex(const TabStore &store) {
-    using Entry = std::pair<OndrakeID, const TabRecord *>;
-    auto sorted = std::make_shared<std::vector<Entry>>();
-    sorted->reserve(store.records().size());
-    for (const auto &[id, record] : store.records()) sorted->emplace_back(id, &record);  // already in id order
-    return [sorted, ids = &store.ondrakeIDs()](const QString &tabID) -> const TabRecord * {
-        const auto *id = ids->find(tabID);
-        if (!id) return nullptr;
-        const auto found = std::lower_bound(sorted->begin(), sorted->end(), *id,
-                                            [](const Entry &entry, const OndrakeID &key) { return entry.first < key; });
-        return found != sorted->end() && found->first == *id ? found->second : nullptr;
-    };
-}
-
-}  // namespace
-
 SidebarListContent::Input SidebarListContent::Input::of(TabStore &store, const QDateTime &now, bool compact) {
     Input input;
     if (!store.searchQuery().isEmpty()) {
@@ -56,7 +35,7 @@ SidebarListContent::Input SidebarListContent::Input::of(TabStore &store, const Q
                                 && (store.listedWindows().size() < store.windows().size() || input.layout.windows.size() > 1);
     input.windowOrdering = store.windowOrdering();
     input.favicons = store.favicons();
-    input.record = recordIndex(store);
+    input.facts = store.rowFacts();
     const FeatureFlags &flags = store.flags();
     input.pinningEnabled = flags.isEnabled(FeatureFlag::pinnedTabs());
     input.features = TabRowFeatures{
@@ -119,7 +98,7 @@ private:
                 if (const auto *found = in_.favicons.find(*host)) row.favicon = *found;
             }
         }
-        if (const TabRecord *record = in_.record(tab.id)) row.record = TabRowMarks::of(*record, in_.now);
+        if (const auto *facts = in_.facts.find(tab.id)) row.record = TabRowMarks::of(*facts, in_.now);
         row.enabledFeatures = in_.features;
         row.isSelected = in_.selection.contains(tab.id);
         row.selectionCount = TabRow::selectionCountFor(tab.id, in_.selection, selectedShown_);

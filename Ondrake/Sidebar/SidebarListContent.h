@@ -9,7 +9,7 @@
 
 #include "Store/SidebarLayout.h"
 #include "Store/SidebarWindowOrdering.h"
-#include "Store/TabRecordLookup.h"
+#include "Store/TabRowFacts.h"
 #include "Store/TabSelection.h"
 #include "Store/TabViewSection.h"
 
@@ -92,7 +92,7 @@ struct SidebarListContent {
         SharedTextMap<QImage> favicons;
         // The key of a tab's favicon; the list answers it from what it worked out before.
         std::function<std::optional<QString>(const SafariTab &)> faviconHostOf;
-        TabRecordLookup record = [](const QString &) -> const TabRecord * { return nullptr; };
+        TabRowFactsBySession facts;  // the marks of each bound tab
         TabRowFeatures features;
         std::vector<TabGroup> groups;  // sorted
         ParentCloseBehavior parentCloseBehavior = ParentCloseBehavior::parentOnly;

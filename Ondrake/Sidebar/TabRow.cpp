@@ -23,18 +23,6 @@ bool sameImage(const std::optional<QImage> &a, const std::optional<QImage> &b) {
 
 }  // namespace
 
-TabRowMarks TabRowMarks::of(const TabRecord &record, const QDateTime &now) {
-    return TabRowMarks{
-        .groupID = record.groupID,
-        .pinned = record.pinned,
-        .locked = record.locked,
-        .muted = record.muted,
-        .important = record.important,
-        .readLater = record.readLater,
-        .snoozed = record.snoozeUntil && *record.snoozeUntil > now,
-    };
-}
-
 bool TabRow::operator==(const TabRow &other) const {
     return row == other.row && sameImage(favicon, other.favicon) && record == other.record
            && enabledFeatures == other.enabledFeatures && isSelected == other.isSelected

@@ -31,7 +31,19 @@ struct TabRowMarks {
     bool readLater = false;
     bool snoozed = false;  // snoozed until a time after `now`
 
-    static TabRowMarks of(const TabRecord &record, const QDateTime &now);
+    // Of a record, or of the store's facts of one: whatever carries the marks.
+    template <typename Marked>
+    static TabRowMarks of(const Marked &record, const QDateTime &now) {
+        return TabRowMarks{
+            .groupID = record.groupID,
+            .pinned = record.pinned,
+            .locked = record.locked,
+            .muted = record.muted,
+            .important = record.important,
+            .readLater = record.readLater,
+            .snoozed = record.snoozeUntil && *record.snoozeUntil > now,
+        };
+    }
     bool operator==(const TabRowMarks &) const = default;
 };
 

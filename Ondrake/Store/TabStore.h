@@ -8,6 +8,7 @@
 #include "Store/SidebarWindowScope.h"
 #include "Store/TabCommands.h"
 #include "Store/TabRecordLookup.h"
+#include "Store/TabRowFacts.h"
 #include "Store/TabRecordWriting.h"
 #include "Store/TabSearch.h"
 #include "Store/TabSelection.h"
@@ -261,6 +262,10 @@ public:
 
     // The record bound to the tab's session id; valid until the records next change.
     const TabRecord *record(const QString &sessionTabID) const;
+    // Side by side: read for every row.
+    using RowFacts = TabRowFacts;
+    using RowFactsBySession = TabRowFactsBySession;
+    const RowFactsBySession &rowFacts() const;
     TabRecordLookup recordLookup() const;
     // By sort index; equal indices by identity.
     std::vector<TabGroup> sortedGroups() const;
@@ -428,16 +433,6 @@ private:
     std::shared_ptr<TabCommands> commands_;
 
     // MARK: Reads, selection and search (private)
-    // What the arrangements need of each bound record, kept apart from the records so that a long
-    // list reads one small table instead of chasing the record map per row. Values, never
-    // pointers into the book: a book replaced by an equal one announces nothing.
-    struct RowFacts {
-        bool pinned = false;
-        std::optional<TabGroupID> groupID;
-        QDateTime createdAt;
-    };
-    using RowFactsBySession = SharedTextMap<RowFacts>;  // side by side: read for every row
-    const RowFactsBySession &rowFacts() const;
     mutable std::optional<RowFactsBySession> rowFacts_;
     std::vector<SafariTab> listedTabs() const;
 

@@ -57,8 +57,10 @@ const TabStore::RowFactsBySession &TabStore::rowFacts() const {
     RowFactsBySession facts;
     facts.reserve(ondrakeIDs_.size());
     for (const auto &[sessionTabID, id] : ondrakeIDs_)
-        if (const auto found = book_.records.find(id); found != book_.records.end())
-            facts.insert(sessionTabID, RowFacts{found->second.pinned, found->second.groupID, found->second.createdAt});
+        if (const auto found = book_.records.find(id); found != book_.records.end()) {
+            const TabRecord &r = found->second;
+            facts.insert(sessionTabID, RowFacts{r.pinned, r.groupID, r.createdAt, r.locked, r.muted, r.important, r.readLater, r.snoozeUntil});
+        }
     return rowFacts_.emplace(std::move(facts));
 }
 
