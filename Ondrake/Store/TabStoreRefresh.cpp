@@ -122,11 +122,15 @@ void TabStore::browserQuit() {
         lastSnapshot_ = ResolvedSnapshot{{}, {}, false};
         return;
     }
-    auto unbound = book_;
-    unbound.unbindAll();
-    const auto open = unbound.openRecords();
+    // In place: a copy of the whole book to compare with would cost a restart of a large
+    // session as much again.
+    const bool unbound = book_.unbindAll();
+    const auto open = book_.openRecords();
     resolver_.unbindAll(open);
-    setBook(std::move(unbound));
+    if (unbound) {
+        Q_EMIT recordsChanged();
+        scheduleSave();
+    }
 
     lastSnapshot_ = ResolvedSnapshot{{}, {}, false};
     assign(ondrakeIDs_, TabIdentityMapping(), &TabStore::ondrakeIDsChanged);

@@ -102,12 +102,15 @@ TabRecord TabRecordBook::reviveClosedTab(const ClosedTab &closed) {
     return r;
 }
 
-void TabRecordBook::unbindAll() {
+bool TabRecordBook::unbindAll() {
+    bool any = false;
     for (auto &[_, r] : records) {
         if (!r.sessionTabID) continue;
         r.sessionTabID.reset();
         r.windowID.reset();
+        any = true;
     }
+    return any;
 }
 
 std::vector<TabRecord> TabRecordBook::openRecords() const {

@@ -54,8 +54,8 @@ struct TabRecordBook {
     TabRecord reviveClosedTab(const ClosedTab &closed);
 
     // The browser quit: bound records lose their session binding; the last index stays, for the
-    // resolver to tell identical tabs apart when they come back.
-    void unbindAll();
+    // resolver to tell identical tabs apart when they come back. Whether any was bound.
+    bool unbindAll();
 
     std::vector<TabRecord> openRecords() const;
     // Oldest first by the date put on the list (else creation), then by identity text.
