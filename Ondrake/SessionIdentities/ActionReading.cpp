@@ -81,6 +81,74 @@ std::size_t ActionReader::fewestActions(const WindowPages &pages, std::span<cons
     return (parted + 2) / 3;
 }
 
+std::size_t ActionReader::fewestByRuns(const WindowPages &pages, std::size_t most, const SearchBudget &budget) {
+    const auto x = pages.placeAddresses;
+    const auto y = pages.tabAddresses;
+    const auto n = x.size();
+    const auto m = y.size();
+    std::size_t head = 0;
+    while (head < std::min(n, m) && x[head] == y[head]) ++head;
+    std::size_t tail = 0;
+    while (head + tail < std::min(n, m) && x[n - 1 - tail] == y[m - 1 - tail]) ++tail;
+    // Tabs a reading opens, but for reopened ones and tabs sent elsewhere: of an address every
+    // tab of which shows one title in both polls, as many as it shows more; of any other, all.
+    std::optional<std::size_t> slack;
+    const auto slackOf = [&] {
+        budget.spend(n + m);
+        const auto addresses = pages.addresses();
+        std::vector<std::int64_t> more(addresses, 0);
+        std::vector<QStringView> title(addresses);
+        std::vector<char> state(addresses, 0);  // 1 one title so far, 2 several
+        const auto see = [&](std::uint32_t a, QStringView t) {
+            if (state[a] == 0) state[a] = 1, title[a] = t;
+            else if (state[a] == 1 && title[a] != t) state[a] = 2;
+        };
+        for (std::size_t p = 0; p < n; ++p) --more[x[p]], see(x[p], pages.places[p].title);
+        for (std::size_t t = 0; t < m; ++t) ++more[y[t]], see(y[t], pages.tabs[t].title);
+        std::size_t total = 0;
+        for (std::size_t t = 0; t < m; ++t) total += state[y[t]] == 2;
+        for (std::size_t a = 0; a < addresses; ++a)
+            if (state[a] == 1 && more[a] > 0) total += std::size_t(more[a]);
+        return total;
+    };
+    std::size_t fewest = 0;
+    std::vector<std::pair<std::uint64_t, std::int64_t>> counts;
+    for (const std::size_t k : {2, 4, 8, 16}) {
+        // Runs that lie in the shared head or tail stand on both sides alike.
+        const auto from = head >= k - 1 ? head - (k - 1) : 0;
+        if (m < from + k || n < k) continue;
+        const auto runsY = m - tail - from;
+        const auto perAction = 3 * (k - 1);
+        if (runsY <= perAction * most) continue;
+        const auto runsX = n - tail >= from + 1 ? n - tail - from : 0;
+        budget.spend(runsX + runsY);
+        std::size_t size = 64;
+        while (size < 2 * (runsX + runsY)) size *= 2;
+        counts.assign(size, {0, 0});
+        const auto add = [&](std::span<const std::uint32_t> side, std::size_t runs, std::int64_t by) {
+            for (std::size_t i = from; i < from + runs && i + k <= side.size(); ++i) {
+                std::uint64_t h = 0x9E3779B97F4A7C15ull;
+                for (std::size_t j = 0; j < k; ++j) h = (h ^ side[i + j]) * 0xFF51AFD7ED558CCDull;
+                h |= 1;
+                for (auto at = std::size_t(h >> 20) & (size - 1);; at = (at + 1) & (size - 1))
+                    if (counts[at].first == 0 || counts[at].first == h) {
+                        counts[at].first = h;
+                        counts[at].second += by;
+                        break;
+                    }
+            }
+        };
+        add(y, runsY, 1);
+        add(x, runsX, -1);
+        std::size_t excess = 0;
+        for (const auto &[h, c] : counts) excess += c > 0 ? std::size_t(c) : 0;
+        if (excess <= perAction * most) continue;
+        if (!slack) slack = slackOf();
+        if (excess > *slack) fewest = std::max(fewest, (excess - *slack + perAction - 1) / perAction);
+    }
+    return fewest;
+}
+
 SearchBudget ActionReader::budgetFor(std::size_t tabs) { return SearchBudget(kStepsForAShortDifference + kStepsPerTab * tabs); }
 
 std::vector<ActionReading> ActionReader::read(const WindowPages &pages, WindowFocus focus, const SearchBudget &budget) {
@@ -146,7 +214,8 @@ std::vector<ActionReading> ActionReader::read(const WindowPages &pages, WindowFo
     const bool shortDifference = std::any_of(starts.begin(), starts.end(), [&](const Start &s) { return search.candidates().isShort(s.strip); });
     const int most = shortDifference ? 3 : 2;
     budget.spend(n + m);
-    const auto fewest = fewestActions(pages, focus.closedPlaces);
+    auto fewest = fewestActions(pages, focus.closedPlaces);
+    if (fewest <= std::size_t(most) && closedCount == 0) fewest = std::max(fewest, fewestByRuns(pages, std::size_t(most), budget));
     if (fewest > std::size_t(most)) return {};
     search.allow(most);
     for (int level = 0; level <= most; ++level) {
