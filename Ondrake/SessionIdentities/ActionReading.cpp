@@ -90,26 +90,46 @@ std::size_t ActionReader::fewestByRuns(const WindowPages &pages, std::size_t mos
     while (head < std::min(n, m) && x[head] == y[head]) ++head;
     std::size_t tail = 0;
     while (head + tail < std::min(n, m) && x[n - 1 - tail] == y[m - 1 - tail]) ++tail;
-    // Tabs a reading opens, but for reopened ones and tabs sent elsewhere: of an address every
-    // tab of which shows one title in both polls, as many as it shows more; of any other, all.
+    // Tabs a reading opens, but for reopened ones and tabs sent elsewhere: of each page (address
+    // and title), as many as this poll shows more, and as many as kept tabs retitling within an
+    // address may leave it short of: each page at most the fewer of its tabs and the address's
+    // others, on one side, and what one page lacks another has, so half of it.
     std::optional<std::size_t> slack;
     const auto slackOf = [&] {
-        budget.spend(n + m);
-        const auto addresses = pages.addresses();
-        std::vector<std::int64_t> more(addresses, 0);
-        std::vector<QStringView> title(addresses);
-        std::vector<char> state(addresses, 0);  // 1 one title so far, 2 several
-        const auto see = [&](std::uint32_t a, QStringView t) {
-            if (state[a] == 0) state[a] = 1, title[a] = t;
-            else if (state[a] == 1 && title[a] != t) state[a] = 2;
+        budget.spend(2 * (n + m));
+        struct Page {
+            std::uint64_t key = 0;
+            std::uint32_t address = 0;
+            std::array<std::int64_t, 2> shown{};  // before, now
         };
-        for (std::size_t p = 0; p < n; ++p) --more[x[p]], see(x[p], pages.places[p].title);
-        for (std::size_t t = 0; t < m; ++t) ++more[y[t]], see(y[t], pages.tabs[t].title);
-        std::size_t total = 0;
-        for (std::size_t t = 0; t < m; ++t) total += state[y[t]] == 2;
-        for (std::size_t a = 0; a < addresses; ++a)
-            if (state[a] == 1 && more[a] > 0) total += std::size_t(more[a]);
-        return total;
+        std::size_t size = 64;
+        while (size < 2 * (n + m)) size *= 2;
+        std::vector<Page> table(size);
+        std::vector<std::array<std::int64_t, 2>> all(pages.addresses(), {0, 0});
+        const auto see = [&](std::uint32_t a, QStringView title, std::size_t side) {
+            const auto key = (std::uint64_t(a) * 0x9E3779B97F4A7C15ull ^ textHash(title, 11)) | 1;
+            for (auto at = std::size_t(key >> 20) & (size - 1);; at = (at + 1) & (size - 1))
+                if (table[at].key == 0 || table[at].key == key) {
+                    table[at].key = key;
+                    table[at].address = a;
+                    ++table[at].shown[side];
+                    break;
+                }
+            ++all[a][side];
+        };
+        for (std::size_t p = 0; p < n; ++p) see(x[p], pages.places[p].title, 0);
+        for (std::size_t t = 0; t < m; ++t) see(y[t], pages.tabs[t].title, 1);
+        std::int64_t more = 0;
+        std::vector<std::int64_t> retitled(all.size(), 0);
+        for (const auto &page : table) {
+            if (page.key == 0) continue;
+            const auto [before, now] = page.shown;
+            const auto &[allBefore, allNow] = all[page.address];
+            more += std::max<std::int64_t>(0, now - before);
+            retitled[page.address] += std::max(std::min(before, allNow - now), std::min(now, allBefore - before));
+        }
+        for (const auto r : retitled) more += (r + 1) / 2;
+        return std::size_t(more);
     };
     std::size_t fewest = 0;
     std::vector<std::pair<std::uint64_t, std::int64_t>> counts;

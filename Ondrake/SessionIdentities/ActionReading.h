@@ -79,9 +79,9 @@ public:
     // as little as nothing): of the addresses k tabs at a time, the runs this poll shows more
     // often than the last. A reading keeps every run inside a stretch it keeps; each action cuts
     // at most three edges, each spoiling k - 1 runs; a tab sent elsewhere spoils k; a tab opened,
-    // one. Opened tabs are reopened ones (actions), or sent elsewhere, or more of an address than
-    // the last poll showed, or of an address whose tabs do not all show one title: so the runs
-    // past that slack take 3(k - 1) an action.
+    // one. Opened tabs are reopened ones (actions), or sent elsewhere, or more of a page than the
+    // last poll showed, or those of a page that kept tabs retitling left short: so the runs past
+    // that slack take 3(k - 1) an action.
     static std::size_t fewestByRuns(const WindowPages &pages, std::size_t most, const SearchBudget &budget);
     // Reads that spent their whole budget before the search was done, since this reader began.
     std::uint64_t overBudget() const { return overBudget_; }
