@@ -5,6 +5,8 @@
 #include "SessionIdentities/ActionSearch.h"
 
 #include <algorithm>
+#include <array>
+#include <bit>
 #include <limits>
 #include <tuple>
 #include <unordered_map>
@@ -81,6 +83,33 @@ std::size_t ActionReader::fewestActions(const WindowPages &pages, std::span<cons
     return (parted + 2) / 3;
 }
 
+namespace {
+
+// Counts on the two polls' sides by a key that is never zero, in one open table.
+class SideCounts {
+public:
+    struct Slot {
+        std::uint64_t key = 0;
+        std::uint32_t address = 0;
+        std::array<std::int64_t, 2> shown{};  // before, now
+    };
+    explicit SideCounts(std::size_t keys) : slots_(std::bit_ceil(std::max<std::size_t>(64, 2 * keys))) {}
+    Slot &operator[](std::uint64_t key) {
+        const auto mask = slots_.size() - 1;
+        for (auto at = std::size_t(key >> 20) & mask;; at = (at + 1) & mask)
+            if (slots_[at].key == 0 || slots_[at].key == key) {
+                slots_[at].key = key;
+                return slots_[at];
+            }
+    }
+    const std::vector<Slot> &entries() const { return slots_; }
+
+private:
+    std::vector<Slot> slots_;
+};
+
+}  // namespace
+
 std::size_t ActionReader::fewestByRuns(const WindowPages &pages, std::size_t most, const SearchBudget &budget) {
     const auto x = pages.placeAddresses;
     const auto y = pages.tabAddresses;
@@ -97,71 +126,56 @@ std::size_t ActionReader::fewestByRuns(const WindowPages &pages, std::size_t mos
     std::optional<std::size_t> slack;
     const auto slackOf = [&] {
         budget.spend(2 * (n + m));
-        struct Page {
-            std::uint64_t key = 0;
-            std::uint32_t address = 0;
-            std::array<std::int64_t, 2> shown{};  // before, now
-        };
-        std::size_t size = 64;
-        while (size < 2 * (n + m)) size *= 2;
-        std::vector<Page> table(size);
+        SideCounts byPage(n + m);
         std::vector<std::array<std::int64_t, 2>> all(pages.addresses(), {0, 0});
         const auto see = [&](std::uint32_t a, QStringView title, std::size_t side) {
-            const auto key = (std::uint64_t(a) * 0x9E3779B97F4A7C15ull ^ textHash(title, 11)) | 1;
-            for (auto at = std::size_t(key >> 20) & (size - 1);; at = (at + 1) & (size - 1))
-                if (table[at].key == 0 || table[at].key == key) {
-                    table[at].key = key;
-                    table[at].address = a;
-                    ++table[at].shown[side];
-                    break;
-                }
+            auto &page = byPage[(std::uint64_t(a) * 0x9E3779B97F4A7C15ull ^ textHash(title, 11)) | 1];
+            page.address = a;
+            ++page.shown[side];
             ++all[a][side];
         };
         for (std::size_t p = 0; p < n; ++p) see(x[p], pages.places[p].title, 0);
         for (std::size_t t = 0; t < m; ++t) see(y[t], pages.tabs[t].title, 1);
         std::int64_t more = 0;
         std::vector<std::int64_t> retitled(all.size(), 0);
-        for (const auto &page : table) {
+        for (const auto &page : byPage.entries()) {
             if (page.key == 0) continue;
             const auto [before, now] = page.shown;
-            const auto &[allBefore, allNow] = all[page.address];
+            const auto [allBefore, allNow] = all[page.address];
             more += std::max<std::int64_t>(0, now - before);
             retitled[page.address] += std::max(std::min(before, allNow - now), std::min(now, allBefore - before));
         }
         for (const auto r : retitled) more += (r + 1) / 2;
         return std::size_t(more);
     };
+    // Runs by a polynomial hash of their addresses, each from the sums before it: equal runs hash
+    // alike, and runs that differ but hash alike only make the bound lower.
+    constexpr std::uint64_t kBase = 0x9E3779B97F4A7C15ull;
+    const auto sums = [&](std::span<const std::uint32_t> side) {
+        std::vector<std::uint64_t> sum(side.size() + 1, 0);
+        for (std::size_t i = 0; i < side.size(); ++i) sum[i + 1] = sum[i] * kBase + (side[i] + 1) * 0xFF51AFD7ED558CCDull;
+        return sum;
+    };
+    std::optional<std::array<std::vector<std::uint64_t>, 2>> sum;
     std::size_t fewest = 0;
-    std::vector<std::pair<std::uint64_t, std::int64_t>> counts;
     for (const std::size_t k : {2, 4, 8, 16}) {
         // Runs that lie in the shared head or tail stand on both sides alike.
         const auto from = head >= k - 1 ? head - (k - 1) : 0;
-        if (m < from + k || n < k) continue;
-        const auto runsY = m - tail - from;
+        if (m < from + k) continue;
         const auto perAction = 3 * (k - 1);
-        if (runsY <= perAction * most) continue;
-        const auto runsX = n - tail >= from + 1 ? n - tail - from : 0;
-        budget.spend(runsX + runsY);
-        std::size_t size = 64;
-        while (size < 2 * (runsX + runsY)) size *= 2;
-        counts.assign(size, {0, 0});
-        const auto add = [&](std::span<const std::uint32_t> side, std::size_t runs, std::int64_t by) {
-            for (std::size_t i = from; i < from + runs && i + k <= side.size(); ++i) {
-                std::uint64_t h = 0x9E3779B97F4A7C15ull;
-                for (std::size_t j = 0; j < k; ++j) h = (h ^ side[i + j]) * 0xFF51AFD7ED558CCDull;
-                h |= 1;
-                for (auto at = std::size_t(h >> 20) & (size - 1);; at = (at + 1) & (size - 1))
-                    if (counts[at].first == 0 || counts[at].first == h) {
-                        counts[at].first = h;
-                        counts[at].second += by;
-                        break;
-                    }
-            }
+        if (m - k + 1 - from <= perAction * most) continue;
+        if (!sum) sum = {sums(x), sums(y)}, budget.spend(n + m);
+        std::uint64_t power = 1;
+        for (std::size_t j = 0; j < k; ++j) power *= kBase;
+        SideCounts counts((m - from) + (n - from));
+        const auto count = [&](const std::vector<std::uint64_t> &s, std::size_t end, std::size_t side) {
+            budget.spend(end > from ? end - from : 0);
+            for (std::size_t i = from; i + k <= end; ++i) ++counts[(s[i + k] - s[i] * power) | 1].shown[side];
         };
-        add(y, runsY, 1);
-        add(x, runsX, -1);
+        count((*sum)[0], n - tail + std::min(tail, k - 1), 0);
+        count((*sum)[1], m - tail + std::min(tail, k - 1), 1);
         std::size_t excess = 0;
-        for (const auto &[h, c] : counts) excess += c > 0 ? std::size_t(c) : 0;
+        for (const auto &slot : counts.entries()) excess += std::size_t(std::max<std::int64_t>(0, slot.shown[1] - slot.shown[0]));
         if (excess <= perAction * most) continue;
         if (!slack) slack = slackOf();
         if (excess > *slack) fewest = std::max(fewest, (excess - *slack + perAction - 1) / perAction);
