@@ -149,31 +149,38 @@ std::size_t ActionReader::fewestByRuns(const WindowPages &pages, std::size_t mos
         return std::size_t(more);
     };
     // Runs by a polynomial hash of their addresses, each from the sums before it: equal runs hash
-    // alike, and runs that differ but hash alike only make the bound lower.
+    // alike, and runs that differ but hash alike only make the bound lower. Runs that lie in the
+    // shared head or tail stand on both sides alike: the sums start and end within k of them.
+    constexpr std::size_t kLongest = 16;
     constexpr std::uint64_t kBase = 0x9E3779B97F4A7C15ull;
-    const auto sums = [&](std::span<const std::uint32_t> side) {
-        std::vector<std::uint64_t> sum(side.size() + 1, 0);
-        for (std::size_t i = 0; i < side.size(); ++i) sum[i + 1] = sum[i] * kBase + (side[i] + 1) * 0xFF51AFD7ED558CCDull;
+    const auto start = head >= kLongest ? head - kLongest : 0;
+    const auto sums = [&](std::span<const std::uint32_t> side, std::size_t end) {
+        std::vector<std::uint64_t> sum(end - start + 1, 0);
+        for (std::size_t i = start; i < end; ++i) sum[i - start + 1] = sum[i - start] * kBase + (side[i] + 1) * 0xFF51AFD7ED558CCDull;
         return sum;
     };
+    const auto endX = n - tail + std::min(tail, kLongest);
+    const auto endY = m - tail + std::min(tail, kLongest);
     std::optional<std::array<std::vector<std::uint64_t>, 2>> sum;
     std::size_t fewest = 0;
-    for (const std::size_t k : {2, 4, 8, 16}) {
-        // Runs that lie in the shared head or tail stand on both sides alike.
-        const auto from = head >= k - 1 ? head - (k - 1) : 0;
-        if (m < from + k) continue;
+    for (const std::size_t k : {std::size_t(2), std::size_t(5), kLongest}) {
+        const auto from = std::max(start, head >= k - 1 ? head - (k - 1) : 0);
+        const auto end = std::array{n - tail + std::min(tail, k - 1), m - tail + std::min(tail, k - 1)};
+        const auto runs = [&](std::size_t side) { return end[side] >= from + k ? end[side] - from - k + 1 : 0; };
         const auto perAction = 3 * (k - 1);
-        if (m - k + 1 - from <= perAction * most) continue;
-        if (!sum) sum = {sums(x), sums(y)}, budget.spend(n + m);
+        if (runs(1) <= perAction * most) continue;
+        if (!sum) {
+            budget.spend(endX + endY - 2 * start);
+            sum = {sums(x, endX), sums(y, endY)};
+        }
         std::uint64_t power = 1;
         for (std::size_t j = 0; j < k; ++j) power *= kBase;
-        SideCounts counts((m - from) + (n - from));
-        const auto count = [&](const std::vector<std::uint64_t> &s, std::size_t end, std::size_t side) {
-            budget.spend(end > from ? end - from : 0);
-            for (std::size_t i = from; i + k <= end; ++i) ++counts[(s[i + k] - s[i] * power) | 1].shown[side];
-        };
-        count((*sum)[0], n - tail + std::min(tail, k - 1), 0);
-        count((*sum)[1], m - tail + std::min(tail, k - 1), 1);
+        SideCounts counts(runs(0) + runs(1));
+        for (const std::size_t side : {0, 1}) {
+            budget.spend(runs(side));
+            const auto &s = (*sum)[side];
+            for (std::size_t i = from - start; i + k <= end[side] - start; ++i) ++counts[(s[i + k] - s[i] * power) | 1].shown[side];
+        }
         std::size_t excess = 0;
         for (const auto &slot : counts.entries()) excess += std::size_t(std::max<std::int64_t>(0, slot.shown[1] - slot.shown[0]));
         if (excess <= perAction * most) continue;
