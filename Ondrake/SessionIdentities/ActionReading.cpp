@@ -162,6 +162,7 @@ std::size_t ActionReader::fewestByRuns(const WindowPages &pages, std::size_t mos
     const auto endX = n - tail + std::min(tail, kLongest);
     const auto endY = m - tail + std::min(tail, kLongest);
     std::optional<std::array<std::vector<std::uint64_t>, 2>> sum;
+    std::vector<std::pair<std::uint64_t, std::int64_t>> counts;
     std::size_t fewest = 0;
     for (const std::size_t k : {std::size_t(2), std::size_t(5), kLongest}) {
         const auto from = std::max(start, head >= k - 1 ? head - (k - 1) : 0);
@@ -175,14 +176,22 @@ std::size_t ActionReader::fewestByRuns(const WindowPages &pages, std::size_t mos
         }
         std::uint64_t power = 1;
         for (std::size_t j = 0; j < k; ++j) power *= kBase;
-        SideCounts counts(runs(0) + runs(1));
+        // How many more times this poll shows each run than the last, in one open table.
+        counts.assign(std::bit_ceil(std::max<std::size_t>(64, 2 * (runs(0) + runs(1)))), {0, 0});
+        const auto mask = counts.size() - 1;
         for (const std::size_t side : {0, 1}) {
             budget.spend(runs(side));
             const auto &s = (*sum)[side];
-            for (std::size_t i = from - start; i + k <= end[side] - start; ++i) ++counts[(s[i + k] - s[i] * power) | 1].shown[side];
+            for (std::size_t i = from - start; i + k <= end[side] - start; ++i) {
+                const auto key = (s[i + k] - s[i] * power) | 1;
+                auto at = std::size_t(key >> 20) & mask;
+                while (counts[at].first != 0 && counts[at].first != key) at = (at + 1) & mask;
+                counts[at].first = key;
+                counts[at].second += side == 1 ? 1 : -1;
+            }
         }
         std::size_t excess = 0;
-        for (const auto &slot : counts.entries()) excess += std::size_t(std::max<std::int64_t>(0, slot.shown[1] - slot.shown[0]));
+        for (const auto &[key, more] : counts) excess += std::size_t(std::max<std::int64_t>(0, more));
         if (excess <= perAction * most) continue;
         if (!slack) slack = slackOf();
         if (excess > *slack) fewest = std::max(fewest, (excess - *slack + perAction - 1) / perAction);
