@@ -85,15 +85,16 @@ std::size_t ActionReader::fewestActions(const WindowPages &pages, std::span<cons
 
 namespace {
 
-// Counts on the two polls' sides by a key that is never zero, in one open table.
-class SideCounts {
+// The tabs of each page (a key never zero) on either side of a poll, with its address, in one
+// open table.
+class PageCounts {
 public:
     struct Slot {
         std::uint64_t key = 0;
         std::uint32_t address = 0;
         std::array<std::int64_t, 2> shown{};  // before, now
     };
-    explicit SideCounts(std::size_t keys) : slots_(std::bit_ceil(std::max<std::size_t>(64, 2 * keys))) {}
+    explicit PageCounts(std::size_t keys) : slots_(std::bit_ceil(std::max<std::size_t>(64, 2 * keys))) {}
     Slot &operator[](std::uint64_t key) {
         const auto mask = slots_.size() - 1;
         for (auto at = std::size_t(key >> 20) & mask;; at = (at + 1) & mask)
@@ -126,7 +127,7 @@ std::size_t ActionReader::fewestByRuns(const WindowPages &pages, std::size_t mos
     std::optional<std::size_t> slack;
     const auto slackOf = [&] {
         budget.spend(2 * (n + m));
-        SideCounts byPage(n + m);
+        PageCounts byPage(n + m);
         std::vector<std::array<std::int64_t, 2>> all(pages.addresses(), {0, 0});
         const auto see = [&](std::uint32_t a, QStringView title, std::size_t side) {
             auto &page = byPage[(std::uint64_t(a) * 0x9E3779B97F4A7C15ull ^ textHash(title, 11)) | 1];
