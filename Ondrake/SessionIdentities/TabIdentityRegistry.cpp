@@ -77,8 +77,7 @@ std::vector<SafariWindow> TabIdentityRegistry::assign(const std::vector<SafariSn
     std::size_t currentCount = 0;
     for (const auto *w : selected) currentCount += w->tabs.size();
     UrlTable now;
-    now.numbers.reserve(qsizetype(currentCount));
-    now.infos.reserve(currentCount);
+    now.reserve(currentCount);
     std::vector<std::vector<std::uint32_t>> urlNumbers;
     urlNumbers.reserve(selected.size());
     for (const auto *w : selected) {
@@ -98,16 +97,16 @@ std::vector<SafariWindow> TabIdentityRegistry::assign(const std::vector<SafariSn
     std::vector<std::uint32_t> lastToNow(lastURLs_.infos.size(), kUnshown);
     std::unordered_map<std::uint32_t, QString> moved;  // by this poll's number of the URL
     TextSet claimed;
-    for (auto it = now.numbers.cbegin(); it != now.numbers.cend(); ++it) {
-        const auto last = lastURLs_.numbers.constFind(it.key());
-        if (last == lastURLs_.numbers.cend()) continue;
-        lastToNow[*last] = *it;
-        auto &info = now.infos[*it];
+    for (std::uint32_t number = 0; number < now.infos.size(); ++number) {
+        auto &info = now.infos[number];
+        const auto last = lastURLs_.find(info.text, info.hash);
+        if (!last) continue;
+        lastToNow[*last] = number;
         auto &was = lastURLs_.infos[*last];
         info.parsed = std::move(was.parsed);  // the last poll's table goes at the end of this one
         if (info.count != 1 || was.count != 1 || info.windowID == was.windowID) continue;
         if (!canFollowAcrossWindows(parsedURL(info, info.text))) continue;
-        moved.emplace(*it, was.id);
+        moved.emplace(number, was.id);
         claimed.insert(was.id);
     }
     // A URL no tab shows now: a number of its own.

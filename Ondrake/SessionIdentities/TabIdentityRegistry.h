@@ -12,6 +12,7 @@
 #include <QString>
 #include <QUrl>
 
+#include <bit>
 #include <cstdint>
 #include <optional>
 #include <unordered_map>
@@ -65,29 +66,58 @@ public:
 private:
     // What one poll holds of one URL text.
     struct UrlInfo {
-        QString text;  // held here, so that the table's keys may view it
+        QString text;
+        std::size_t hash = 0;  // of the text
         int count = 0;
         std::int64_t windowID = 0;  // of the last tab counted
         QString id;  // given to the tab, when only one has the URL
         std::optional<std::optional<QUrl>> parsed;  // outer: parsed yet
     };
     // A poll's URL texts, numbered in the order first seen: a tab carries its text's number, so
-    // the text is hashed once a poll. The keys view the texts the infos hold.
-    struct UrlTable {
-        QHash<HashedText, std::uint32_t> numbers;
-        std::vector<UrlInfo> infos;
+    // the text is hashed once a poll. One open table, at most half full, each slot a number and
+    // the high half of its text's hash, so that a lookup reads a text only where the hash agrees.
+    class UrlTable {
+    public:
+        std::vector<UrlInfo> infos;  // by number
         std::uint32_t add(const QString &text) {
-            const HashedText key(text);
-            if (const auto found = numbers.constFind(key); found != numbers.cend()) return *found;
+            const auto hash = textHash(text);
+            if (const auto found = find(text, hash)) return *found;
+            if (2 * (infos.size() + 1) > slots_.size()) grow(2 * (infos.size() + 1));
             const auto number = std::uint32_t(infos.size());
-            infos.push_back(UrlInfo{text, 0, 0, {}, {}});
-            numbers.insert(HashedText(infos.back().text, key.hash), number);
+            infos.push_back(UrlInfo{text, hash, 0, 0, {}, {}});
+            place(hash, number);
             return number;
         }
-        void clear() {
-            numbers.clear();
-            infos.clear();
+        std::optional<std::uint32_t> find(QStringView text, std::size_t hash) const {
+            if (slots_.empty()) return std::nullopt;
+            const auto mask = slots_.size() - 1;
+            for (auto at = hash & mask; slots_[at] != 0; at = (at + 1) & mask)
+                if ((slots_[at] ^ hash) >> 32 == 0 && infos[number(slots_[at])].text == text) return number(slots_[at]);
+            return std::nullopt;
         }
+        std::optional<std::uint32_t> find(QStringView text) const { return find(text, textHash(text)); }
+        void reserve(std::size_t texts) {
+            infos.reserve(texts);
+            if (2 * texts > slots_.size()) grow(2 * texts);
+        }
+        void clear() {
+            infos.clear();
+            slots_.clear();
+        }
+
+    private:
+        static std::uint32_t number(std::uint64_t slot) { return std::uint32_t(slot) - 1; }
+        void place(std::size_t hash, std::uint32_t n) {
+            const auto mask = slots_.size() - 1;
+            auto at = hash & mask;
+            while (slots_[at] != 0) at = (at + 1) & mask;
+            slots_[at] = (std::uint64_t(hash) >> 32 << 32) | (std::uint64_t(n) + 1);
+        }
+        void grow(std::size_t least) {
+            slots_.assign(std::bit_ceil(std::max<std::size_t>(least, 16)), 0);
+            for (std::size_t n = 0; n < infos.size(); ++n) place(infos[n].hash, std::uint32_t(n));
+        }
+        std::vector<std::uint64_t> slots_;  // 0 for none
     };
     static const std::optional<QUrl> &parsedURL(UrlInfo &info, const QString &text);
     // Only tabs of web pages and files can be told apart across windows.

@@ -13,9 +13,9 @@ void TabIdentityRegistry::readTogether(std::vector<WindowWork> &work, UrlTable &
     // Only tabs of web pages and files can be told apart across windows: the address of one that
     // can, none for another.
     const auto following = [&](const QString &url) -> std::optional<std::uint32_t> {
-        const auto found = now.numbers.constFind(HashedText(url));
-        if (found == now.numbers.cend() || !canFollowAcrossWindows(parsedURL(now.infos[*found], url))) return std::nullopt;
-        return *found;
+        const auto found = now.find(url);
+        if (!found || !canFollowAcrossWindows(parsedURL(now.infos[*found], url))) return std::nullopt;
+        return found;
     };
     // What each window may have done: its readings, and a window gone or new with one tab, which
     // closed or opened it.
