@@ -7,8 +7,6 @@
 #include "Platform/TextHash.h"
 #include "SessionIdentities/WindowLineUp.h"
 
-#include <QHash>
-#include <QSet>
 #include <QString>
 #include <QUrl>
 
