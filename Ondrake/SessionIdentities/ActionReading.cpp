@@ -85,28 +85,27 @@ std::size_t ActionReader::fewestActions(const WindowPages &pages, std::span<cons
 
 namespace {
 
-// The tabs of each page (a key never zero) on either side of a poll, with its address, in one
-// open table.
-class PageCounts {
+// Counts by a key that is never zero, in one open table at most half full.
+template <typename Count>
+class KeyedCounts {
 public:
-    struct Slot {
-        std::uint64_t key = 0;
-        std::uint32_t address = 0;
-        std::array<std::int64_t, 2> shown{};  // before, now
-    };
-    explicit PageCounts(std::size_t keys) : slots_(std::bit_ceil(std::max<std::size_t>(64, 2 * keys))) {}
-    Slot &operator[](std::uint64_t key) {
+    void reset(std::size_t keys) { slots_.assign(std::bit_ceil(std::max<std::size_t>(64, 2 * keys)), {0, Count{}}); }
+    Count &operator[](std::uint64_t key) {
         const auto mask = slots_.size() - 1;
-        for (auto at = std::size_t(key >> 20) & mask;; at = (at + 1) & mask)
-            if (slots_[at].key == 0 || slots_[at].key == key) {
-                slots_[at].key = key;
-                return slots_[at];
-            }
+        auto at = std::size_t(key >> 20) & mask;
+        while (slots_[at].first != 0 && slots_[at].first != key) at = (at + 1) & mask;
+        slots_[at].first = key;
+        return slots_[at].second;
     }
-    const std::vector<Slot> &entries() const { return slots_; }
+    // Every key counted, with its count.
+    template <typename Each>
+    void each(const Each &f) const {
+        for (const auto &[key, count] : slots_)
+            if (key != 0) f(count);
+    }
 
 private:
-    std::vector<Slot> slots_;
+    std::vector<std::pair<std::uint64_t, Count>> slots_;
 };
 
 }  // namespace
@@ -127,7 +126,12 @@ std::size_t ActionReader::fewestByRuns(const WindowPages &pages, std::size_t mos
     std::optional<std::size_t> slack;
     const auto slackOf = [&] {
         budget.spend(2 * (n + m));
-        PageCounts byPage(n + m);
+        struct Page {
+            std::uint32_t address = 0;
+            std::array<std::int64_t, 2> shown{};  // before, now
+        };
+        KeyedCounts<Page> byPage;
+        byPage.reset(n + m);
         std::vector<std::array<std::int64_t, 2>> all(pages.addresses(), {0, 0});
         const auto see = [&](std::uint32_t a, QStringView title, std::size_t side) {
             auto &page = byPage[(std::uint64_t(a) * 0x9E3779B97F4A7C15ull ^ textHash(title, 11)) | 1];
@@ -139,13 +143,12 @@ std::size_t ActionReader::fewestByRuns(const WindowPages &pages, std::size_t mos
         for (std::size_t t = 0; t < m; ++t) see(y[t], pages.tabs[t].title, 1);
         std::int64_t more = 0;
         std::vector<std::int64_t> retitled(all.size(), 0);
-        for (const auto &page : byPage.entries()) {
-            if (page.key == 0) continue;
+        byPage.each([&](const Page &page) {
             const auto [before, now] = page.shown;
             const auto [allBefore, allNow] = all[page.address];
             more += std::max<std::int64_t>(0, now - before);
             retitled[page.address] += std::max(std::min(before, allNow - now), std::min(now, allBefore - before));
-        }
+        });
         for (const auto r : retitled) more += (r + 1) / 2;
         return std::size_t(more);
     };
@@ -163,7 +166,7 @@ std::size_t ActionReader::fewestByRuns(const WindowPages &pages, std::size_t mos
     const auto endX = n - tail + std::min(tail, kLongest);
     const auto endY = m - tail + std::min(tail, kLongest);
     std::optional<std::array<std::vector<std::uint64_t>, 2>> sum;
-    std::vector<std::pair<std::uint64_t, std::int64_t>> counts;
+    KeyedCounts<std::int64_t> counts;  // how many more times this poll shows each run than the last
     std::size_t fewest = 0;
     for (const std::size_t k : {std::size_t(2), std::size_t(5), kLongest}) {
         const auto from = std::max(start, head >= k - 1 ? head - (k - 1) : 0);
@@ -177,22 +180,14 @@ std::size_t ActionReader::fewestByRuns(const WindowPages &pages, std::size_t mos
         }
         std::uint64_t power = 1;
         for (std::size_t j = 0; j < k; ++j) power *= kBase;
-        // How many more times this poll shows each run than the last, in one open table.
-        counts.assign(std::bit_ceil(std::max<std::size_t>(64, 2 * (runs(0) + runs(1)))), {0, 0});
-        const auto mask = counts.size() - 1;
+        counts.reset(runs(0) + runs(1));
         for (const std::size_t side : {0, 1}) {
             budget.spend(runs(side));
             const auto &s = (*sum)[side];
-            for (std::size_t i = from - start; i + k <= end[side] - start; ++i) {
-                const auto key = (s[i + k] - s[i] * power) | 1;
-                auto at = std::size_t(key >> 20) & mask;
-                while (counts[at].first != 0 && counts[at].first != key) at = (at + 1) & mask;
-                counts[at].first = key;
-                counts[at].second += side == 1 ? 1 : -1;
-            }
+            for (std::size_t i = from - start; i + k <= end[side] - start; ++i) counts[(s[i + k] - s[i] * power) | 1] += side == 1 ? 1 : -1;
         }
         std::size_t excess = 0;
-        for (const auto &[key, more] : counts) excess += std::size_t(std::max<std::int64_t>(0, more));
+        counts.each([&](std::int64_t more) { excess += std::size_t(std::max<std::int64_t>(0, more)); });
         if (excess <= perAction * most) continue;
         if (!slack) slack = slackOf();
         if (excess > *slack) fewest = std::max(fewest, (excess - *slack + perAction - 1) / perAction);

@@ -262,10 +262,8 @@ public:
 
     // The record bound to the tab's session id; valid until the records next change.
     const TabRecord *record(const QString &sessionTabID) const;
-    // Side by side: read for every row.
-    using RowFacts = TabRowFacts;
-    using RowFactsBySession = TabRowFactsBySession;
-    const RowFactsBySession &rowFacts() const;
+    // What the rows show of each bound record, side by side: read for every row.
+    const TabRowFactsBySession &rowFacts() const;
     TabRecordLookup recordLookup() const;
     // By sort index; equal indices by identity.
     std::vector<TabGroup> sortedGroups() const;
@@ -433,7 +431,7 @@ private:
     std::shared_ptr<TabCommands> commands_;
 
     // MARK: Reads, selection and search (private)
-    mutable std::optional<RowFactsBySession> rowFacts_;
+    mutable std::optional<TabRowFactsBySession> rowFacts_;
     std::vector<SafariTab> listedTabs() const;
 
     // The search documents of the listed tabs, made once per change of the tabs, records,

@@ -52,14 +52,14 @@ void TabStore::watchReadInputs() {
         connect(this, signal, this, forgetSearch);
 }
 
-const TabStore::RowFactsBySession &TabStore::rowFacts() const {
+const TabRowFactsBySession &TabStore::rowFacts() const {
     if (rowFacts_) return *rowFacts_;
-    RowFactsBySession facts;
+    TabRowFactsBySession facts;
     facts.reserve(ondrakeIDs_.size());
     for (const auto &[sessionTabID, id] : ondrakeIDs_)
         if (const auto found = book_.records.find(id); found != book_.records.end()) {
             const TabRecord &r = found->second;
-            facts.insert(sessionTabID, RowFacts{r.pinned, r.groupID, r.createdAt, r.locked, r.muted, r.important, r.readLater, r.snoozeUntil});
+            facts.insert(sessionTabID, TabRowFacts{r.pinned, r.groupID, r.createdAt, r.locked, r.muted, r.important, r.readLater, r.snoozeUntil});
         }
     return rowFacts_.emplace(std::move(facts));
 }
@@ -72,7 +72,7 @@ SidebarLayout::Sections TabStore::layout() const {
     const auto &facts = rowFacts();
     // The layout asks about a tab's pin and then its group: one lookup serves both.
     const SafariTab *lastTab = nullptr;
-    const RowFacts *lastFound = nullptr;
+    const TabRowFacts *lastFound = nullptr;
     const auto factsOf = [&](const SafariTab &tab) {
         if (&tab != lastTab) {
             lastTab = &tab;
@@ -84,12 +84,12 @@ SidebarLayout::Sections TabStore::layout() const {
         listedWindows(), tabGroups ? sortedGroups() : std::vector<TabGroup>{},
         [&](const SafariTab &tab) {
             if (!pinnedTabs) return false;
-            const RowFacts *found = factsOf(tab);
+            const TabRowFacts *found = factsOf(tab);
             return found && found->pinned;
         },
         [&](const SafariTab &tab) -> std::optional<TabGroupID> {
             if (!tabGroups) return std::nullopt;
-            const RowFacts *found = factsOf(tab);
+            const TabRowFacts *found = factsOf(tab);
             return found ? found->groupID : std::nullopt;
         });
 }
