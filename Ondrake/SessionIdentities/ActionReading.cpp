@@ -1,7 +1,6 @@
 #include "ActionReading.h"
 
 #include "Platform/Log.h"
-#include "Platform/TextHash.h"
 #include "SessionIdentities/ActionSearch.h"
 
 #include <algorithm>
@@ -133,14 +132,14 @@ std::size_t ActionReader::fewestByRuns(const WindowPages &pages, std::size_t mos
         KeyedCounts<Page> byPage;
         byPage.reset(n + m);
         std::vector<std::array<std::int64_t, 2>> all(pages.addresses(), {0, 0});
-        const auto see = [&](std::uint32_t a, QStringView title, std::size_t side) {
-            auto &page = byPage[(std::uint64_t(a) * 0x9E3779B97F4A7C15ull ^ textHash(title, 11)) | 1];
+        const auto see = [&](std::uint32_t a, std::uint64_t title, std::size_t side) {
+            auto &page = byPage[(std::uint64_t(a) * 0x9E3779B97F4A7C15ull ^ title) | 1];
             page.address = a;
             ++page.shown[side];
             ++all[a][side];
         };
-        for (std::size_t p = 0; p < n; ++p) see(x[p], pages.places[p].title, 0);
-        for (std::size_t t = 0; t < m; ++t) see(y[t], pages.tabs[t].title, 1);
+        for (std::size_t p = 0; p < n; ++p) see(x[p], pages.places[p].titleHash, 0);
+        for (std::size_t t = 0; t < m; ++t) see(y[t], pages.tabs[t].titleHash, 1);
         std::int64_t more = 0;
         std::vector<std::int64_t> retitled(all.size(), 0);
         byPage.each([&](const Page &page) {

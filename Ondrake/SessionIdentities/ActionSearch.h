@@ -3,7 +3,6 @@
 #include "SessionIdentities/ActionCandidates.h"
 #include "SessionIdentities/ActionReading.h"
 #include "SessionIdentities/PageBalance.h"
-#include "Platform/TextHash.h"
 
 #include <algorithm>
 #include <limits>
@@ -174,14 +173,14 @@ private:
                          std::size_t i) const {
         if (numbers.empty()) numbers.assign(side.size(), kUnnumbered);
         if (numbers[i] == kUnnumbered) {
-            numbers[i] = pageNumbers_.numberOf(pageKey(addresses[i], side[i].title) | 1);
+            numbers[i] = pageNumbers_.numberOf(pageKey(addresses[i], side[i].titleHash) | 1);
             cmp_.budget().spend();
         }
         return numbers[i];
     }
     static constexpr auto kUnnumbered = std::numeric_limits<std::uint32_t>::max();
-    static std::uint64_t pageKey(std::uint32_t address, QStringView title) {
-        return std::uint64_t(address) * 0x9E3779B97F4A7C15ull ^ textHash(title, 11);
+    static std::uint64_t pageKey(std::uint32_t address, std::uint64_t titleHash) {
+        return std::uint64_t(address) * 0x9E3779B97F4A7C15ull ^ titleHash;
     }
     // Page keys (never zero) numbered from 0 in the order first seen, in one open table.
     class PageNumbers {
@@ -372,7 +371,7 @@ private:
                     const auto &tab = pages_.tabs[t + k];
                     if (place.url == tab.url && place.title != tab.title)
                         changes.push_back(std::uint64_t(pages_.placeAddresses[seg.from + k]) * 0x9E3779B97F4A7C15ull ^
-                                          textHash(place.title, 3) * 0xC2B2AE3D27D4EB4Full ^ textHash(tab.title, 5));
+                                          place.titleHash * 0xC2B2AE3D27D4EB4Full ^ (tab.titleHash * 0xFF51AFD7ED558CCDull));
                 }
             t += seg.length;
         }

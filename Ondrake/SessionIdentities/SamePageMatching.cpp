@@ -89,14 +89,14 @@ public:
         QHash<HashedText, std::vector<std::size_t>> byTitle;
         std::vector<HashedText> titles;
         for (const auto t : tabs) {
-            const HashedText title(tabs_[t].title);
+            const HashedText title(tabs_[t].title, tabs_[t].titleHash);
             auto &rows = byTitle[title];
             if (rows.empty()) titles.push_back(title);
             rows.push_back(t);
         }
         QHash<HashedText, std::vector<std::size_t>> placesByTitle;
         for (const auto p : places)
-            if (const HashedText title(places_[p].title); byTitle.contains(title)) placesByTitle[title].push_back(p);
+            if (const HashedText title(places_[p].title, places_[p].titleHash); byTitle.contains(title)) placesByTitle[title].push_back(p);
         for (const auto &title : titles)
             if (const auto found = placesByTitle.constFind(title); found != placesByTitle.cend())
                 matchTogether(byTitle.value(title), *found, true);

@@ -2,6 +2,8 @@
 
 #include "SessionIdentities/OrderKeepingMatching.h"
 
+#include "Platform/TextHash.h"
+
 #include <QStringView>
 
 #include <cstddef>
@@ -12,10 +14,14 @@
 
 namespace ondrake {
 
-// What a tab shows, or what a remembered place showed.
+// What a tab shows, or what a remembered place showed, with its title's hash: every table and
+// comparison of a poll that goes by titles takes it from here, so that a title is hashed once.
 struct PageKey {
+    PageKey() = default;
+    PageKey(QStringView u, QStringView t) : url(u), title(t), titleHash(textHash(t)) {}
     QStringView url;
     QStringView title;
+    std::uint64_t titleHash = textHash({});
 };
 
 // Pairs tabs (rows) with remembered places (columns) that show the same address: first those

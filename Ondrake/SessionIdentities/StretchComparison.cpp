@@ -1,6 +1,5 @@
 #include "StretchComparison.h"
 
-#include "Platform/TextHash.h"
 
 #include <algorithm>
 #include <span>
@@ -56,7 +55,7 @@ void StretchComparison::hashPages() const {
     if (pageHashed_) return;
     const auto page = [](const std::span<const PageKey> keys, std::span<const std::uint32_t> addresses) {
         return [keys, addresses](std::size_t i) {
-            return valueOf(std::uint64_t(addresses[i]) * 0x9E3779B97F4A7C15ull ^ textHash(keys[i].title, 7));
+            return valueOf(std::uint64_t(addresses[i]) * 0x9E3779B97F4A7C15ull ^ keys[i].titleHash);
         };
     };
     prefixHashes(tables_.placePageHashes, n_, page(pages_.places, pages_.placeAddresses));

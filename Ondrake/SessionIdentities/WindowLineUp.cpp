@@ -77,7 +77,7 @@ private:
         for (std::size_t i = from; i < to; ++i) {
             if (page[i] != kUnnumbered) continue;
             const auto &key = side.keys[i];
-            const NumberedPage numbered{addressOf(side, i), HashedText(key.title)};
+            const NumberedPage numbered{addressOf(side, i), HashedText(key.title, key.titleHash)};
             auto p = pages_.find(numbered);
             if (p == pages_.end()) {
                 p = pages_.insert(numbered, std::uint32_t(pages_.size()));
