@@ -358,7 +358,8 @@ private:
     }
 
     // Pages that retitled: identical tabs retitle together, so each title of an address that
-    // became another counts once, then each tab that did.
+    // became another counts once, then each tab that did. Told by the numbers of addresses and
+    // the hashes of titles, so that a stretch's texts are not read again.
     std::pair<std::size_t, std::size_t> retitles(const ActionReading &r) const {
         cmp_.hashPages();
         std::vector<std::uint64_t> changes;
@@ -367,11 +368,12 @@ private:
             const auto &seg = r.segments_[i];
             if (!seg.opened && !cmp_.sameStretch(seg.from, t, seg.length, true))
                 for (std::uint32_t k = 0; k < seg.length; ++k) {
-                    const auto &place = pages_.places[seg.from + k];
-                    const auto &tab = pages_.tabs[t + k];
-                    if (place.url == tab.url && place.title != tab.title)
-                        changes.push_back(std::uint64_t(pages_.placeAddresses[seg.from + k]) * 0x9E3779B97F4A7C15ull ^
-                                          place.titleHash * 0xC2B2AE3D27D4EB4Full ^ (tab.titleHash * 0xFF51AFD7ED558CCDull));
+                    const auto address = pages_.placeAddresses[seg.from + k];
+                    const auto was = pages_.places[seg.from + k].titleHash;
+                    const auto now = pages_.tabs[t + k].titleHash;
+                    if (address == pages_.tabAddresses[t + k] && was != now)
+                        changes.push_back(std::uint64_t(address) * 0x9E3779B97F4A7C15ull ^ was * 0xC2B2AE3D27D4EB4Full ^
+                                          (now * 0xFF51AFD7ED558CCDull));
                 }
             t += seg.length;
         }
@@ -386,10 +388,49 @@ private:
         countRetitles(b);
         if (a.reading.cost_ < b.reading.cost_ || b.reading.cost_ < a.reading.cost_) return a.reading.cost_ < b.reading.cost_;
         // Of identical tabs, the earlier ones keep the earlier places.
-        const auto ta = a.reading.tabsOf(n_);
-        const auto tb = b.reading.tabsOf(n_);
-        for (std::size_t p = 0; p < n_; ++p)
-            if (ta[p] != tb[p]) return ta[p].has_value() && (!tb[p] || *ta[p] < *tb[p]);
+        return earlierPlaces(a.reading, b.reading);
+    }
+
+    // Whether at the first place the two readings pair differently, the first pairs it with an
+    // earlier tab, or keeps it where the second does not: walked stretch by stretch.
+    bool earlierPlaces(const ActionReading &a, const ActionReading &b) const {
+        struct Kept {
+            std::size_t place, tab, length;
+        };
+        using Stretches = std::array<Kept, ActionReading::kMostSegments>;
+        const auto kept = [&](const ActionReading &r, Stretches &out) {
+            std::size_t count = 0;
+            std::size_t tab = 0;
+            for (std::size_t i = 0; i < r.segmentCount_; ++i) {
+                const auto &seg = r.segments_[i];
+                if (!seg.opened && seg.from < n_) out[count++] = {seg.from, tab, std::min<std::size_t>(seg.length, n_ - seg.from)};
+                tab += seg.length;
+            }
+            std::sort(out.begin(), out.begin() + std::ptrdiff_t(count), [](const Kept &x, const Kept &y) { return x.place < y.place; });
+            return count;
+        };
+        Stretches sa{};
+        Stretches sb{};
+        const auto na = kept(a, sa);
+        const auto nb = kept(b, sb);
+        constexpr auto kNone = std::numeric_limits<std::size_t>::max();
+        std::size_t ia = 0;
+        std::size_t ib = 0;
+        for (std::size_t p = 0; p < n_;) {
+            while (ia < na && sa[ia].place + sa[ia].length <= p) ++ia;
+            while (ib < nb && sb[ib].place + sb[ib].length <= p) ++ib;
+            const bool inA = ia < na && sa[ia].place <= p;
+            const bool inB = ib < nb && sb[ib].place <= p;
+            if (!inA && !inB) {
+                p = std::min(ia < na ? sa[ia].place : kNone, ib < nb ? sb[ib].place : kNone);
+                continue;
+            }
+            if (inA != inB) return inA;
+            const auto ta = sa[ia].tab + (p - sa[ia].place);
+            const auto tb = sb[ib].tab + (p - sb[ib].place);
+            if (ta != tb) return ta < tb;
+            p = std::min(sa[ia].place + sa[ia].length, sb[ib].place + sb[ib].length);
+        }
         return false;
     }
 
