@@ -1,6 +1,5 @@
 #include "StretchComparison.h"
 
-
 #include <algorithm>
 #include <span>
 
