@@ -128,19 +128,29 @@ private:
                     return true;
                 });
             cmp_.budget().spendSorting(2 * ops.size());
-            std::sort(ops.begin(), ops.end(), [](const Op &a, const Op &b) {
-                return std::tie(a.kind, a.a, a.b, a.c, a.front) < std::tie(b.kind, b.a, b.b, b.c, b.front);
-            });
-            ops.erase(std::unique(ops.begin(), ops.end()), ops.end());
             // Best first: those that leave the pages nearest this poll's, of them the cheaper. The
-            // sooner a reading is found, the less the rest costs.
-            ranks_.clear();
-            for (const auto &op : ops) ranks_.push_back({ranked_ && left > 2 ? balance_.after(s, op) : 0, ReadingCost::of(op), op});
-            cmp_.budget().spendSorting(ops.size());
-            std::stable_sort(ranks_.begin(), ranks_.end(), [](const Ranked &a, const Ranked &b) {
-                return std::tie(a.off, a.cost) < std::tie(b.off, b.cost);
-            });
-            for (std::size_t i = 0; i < ops.size(); ++i) ops[i] = ranks_[i].op;
+            // sooner a reading is found, the less the rest costs. Where nearness is not asked,
+            // by cost in the one sort that finds each action once.
+            if (!(ranked_ && left > 2)) {
+                std::sort(ops.begin(), ops.end(), [](const Op &a, const Op &b) {
+                    return std::tuple(ReadingCost::of(a), a.kind, a.a, a.b, a.c, a.front) <
+                           std::tuple(ReadingCost::of(b), b.kind, b.a, b.b, b.c, b.front);
+                });
+                ops.erase(std::unique(ops.begin(), ops.end()), ops.end());
+                cmp_.budget().spendSorting(ops.size());
+            } else {
+                std::sort(ops.begin(), ops.end(), [](const Op &a, const Op &b) {
+                    return std::tie(a.kind, a.a, a.b, a.c, a.front) < std::tie(b.kind, b.a, b.b, b.c, b.front);
+                });
+                ops.erase(std::unique(ops.begin(), ops.end()), ops.end());
+                ranks_.clear();
+                for (const auto &op : ops) ranks_.push_back({balance_.after(s, op), ReadingCost::of(op), op});
+                cmp_.budget().spendSorting(ops.size());
+                std::stable_sort(ranks_.begin(), ranks_.end(), [](const Ranked &a, const Ranked &b) {
+                    return std::tie(a.off, a.cost) < std::tie(b.off, b.cost);
+                });
+                for (std::size_t i = 0; i < ops.size(); ++i) ops[i] = ranks_[i].op;
+            }
         }
         cmp_.budget().spend(ops.size());
         for (const auto &op : ops)
