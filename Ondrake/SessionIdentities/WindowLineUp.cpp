@@ -422,11 +422,15 @@ std::vector<std::int64_t> expectedPlaces(const Aligner::Result &lined, std::size
             if (!tabTaken[t]) tabs.push_back(t);
         std::vector<std::optional<std::size_t>> byAddress(places.size());
         if (!tabs.empty()) {
-            const auto same = [&](std::size_t i, std::size_t j) {
-                return numbers.placeAddress[places[i]] == numbers.tabAddress[tabs[j]];
-            };
+            // Each side's addresses laid out flat, by value in the comparison: the table's inner
+            // loop calls it for every cell.
+            std::vector<std::uint32_t> placeAt(places.size());
+            std::vector<std::uint32_t> tabAt(tabs.size());
+            for (std::size_t i = 0; i < places.size(); ++i) placeAt[i] = numbers.placeAddress[places[i]];
+            for (std::size_t j = 0; j < tabs.size(); ++j) tabAt[j] = numbers.tabAddress[tabs[j]];
+            const auto same = [a = placeAt.data(), b = tabAt.data()](std::size_t i, std::size_t j) { return a[i] == b[j]; };
             const auto pairs = alignSequences(
-                places.size(), tabs.size(), [&](std::size_t i, std::size_t j) { return same(i, j) ? 1 : 0; }, same,
+                places.size(), tabs.size(), [same](std::size_t i, std::size_t j) -> std::int64_t { return same(i, j); }, same,
                 [](std::size_t, bool) -> std::int64_t { return 1; }, 1, 0, true);
             for (const auto &[i, j] : *pairs) byAddress[i] = j;
         }
