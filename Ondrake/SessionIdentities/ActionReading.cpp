@@ -2,10 +2,10 @@
 
 #include "Platform/Log.h"
 #include "SessionIdentities/ActionSearch.h"
+#include "SessionIdentities/KeyedTable.h"
 
 #include <algorithm>
 #include <array>
-#include <bit>
 #include <limits>
 #include <tuple>
 #include <unordered_map>
@@ -82,33 +82,6 @@ std::size_t ActionReader::fewestActions(const WindowPages &pages, std::span<cons
     return (parted + 2) / 3;
 }
 
-namespace {
-
-// Counts by a key that is never zero, in one open table at most half full.
-template <typename Count>
-class KeyedCounts {
-public:
-    void reset(std::size_t keys) { slots_.assign(std::bit_ceil(std::max<std::size_t>(64, 2 * keys)), {0, Count{}}); }
-    Count &operator[](std::uint64_t key) {
-        const auto mask = slots_.size() - 1;
-        auto at = std::size_t(key >> 20) & mask;
-        while (slots_[at].first != 0 && slots_[at].first != key) at = (at + 1) & mask;
-        slots_[at].first = key;
-        return slots_[at].second;
-    }
-    // Every key counted, with its count.
-    template <typename Each>
-    void each(const Each &f) const {
-        for (const auto &[key, count] : slots_)
-            if (key != 0) f(count);
-    }
-
-private:
-    std::vector<std::pair<std::uint64_t, Count>> slots_;
-};
-
-}  // namespace
-
 std::size_t ActionReader::fewestByRuns(const WindowPages &pages, std::size_t most, const SearchBudget &budget) {
     const auto x = pages.placeAddresses;
     const auto y = pages.tabAddresses;
@@ -129,7 +102,7 @@ std::size_t ActionReader::fewestByRuns(const WindowPages &pages, std::size_t mos
             std::uint32_t address = 0;
             std::array<std::int64_t, 2> shown{};  // before, now
         };
-        KeyedCounts<Page> byPage;
+        KeyedTable<Page> byPage;
         byPage.reset(n + m);
         std::vector<std::array<std::int64_t, 2>> all(pages.addresses(), {0, 0});
         const auto see = [&](std::uint32_t a, std::uint64_t title, std::size_t side) {
@@ -165,7 +138,7 @@ std::size_t ActionReader::fewestByRuns(const WindowPages &pages, std::size_t mos
     const auto endX = n - tail + std::min(tail, kLongest);
     const auto endY = m - tail + std::min(tail, kLongest);
     std::optional<std::array<std::vector<std::uint64_t>, 2>> sum;
-    KeyedCounts<std::int64_t> counts;  // how many more times this poll shows each run than the last
+    KeyedTable<std::int64_t> counts;  // how many more times this poll shows each run than the last
     std::size_t fewest = 0;
     for (const std::size_t k : {std::size_t(2), std::size_t(5), kLongest}) {
         const auto from = std::max(start, head >= k - 1 ? head - (k - 1) : 0);

@@ -2,6 +2,7 @@
 
 #include "SessionIdentities/ActionCandidates.h"
 #include "SessionIdentities/ActionReading.h"
+#include "SessionIdentities/KeyedTable.h"
 #include "SessionIdentities/PageBalance.h"
 
 #include <algorithm>
@@ -183,7 +184,11 @@ private:
                          std::size_t i) const {
         if (numbers.empty()) numbers.assign(side.size(), kUnnumbered);
         if (numbers[i] == kUnnumbered) {
-            numbers[i] = pageNumbers_.numberOf(pageKey(addresses[i], side[i].titleHash) | 1);
+            // Numbered from 0 in the order first seen.
+            const auto next = std::uint32_t(pageNumbers_.size());
+            auto &number = pageNumbers_[pageKey(addresses[i], side[i].titleHash) | 1];
+            if (pageNumbers_.size() > next) number = next;
+            numbers[i] = number;
             cmp_.budget().spend();
         }
         return numbers[i];
@@ -192,32 +197,6 @@ private:
     static std::uint64_t pageKey(std::uint32_t address, std::uint64_t titleHash) {
         return std::uint64_t(address) * 0x9E3779B97F4A7C15ull ^ titleHash;
     }
-    // Page keys (never zero) numbered from 0 in the order first seen, in one open table.
-    class PageNumbers {
-    public:
-        std::uint32_t numberOf(std::uint64_t key) {
-            if (2 * (count_ + 1) > slots_.size()) grow();
-            auto &slot = find(slots_, key);
-            if (slot.first == 0) slot = {key, count_++};
-            return slot.second;
-        }
-
-    private:
-        using Slots = std::vector<std::pair<std::uint64_t, std::uint32_t>>;
-        static Slots::value_type &find(Slots &table, std::uint64_t key) {
-            const auto mask = table.size() - 1;
-            for (auto at = std::size_t(key * 0x9E3779B97F4A7C15ull >> 32) & mask;; at = (at + 1) & mask)
-                if (table[at].first == 0 || table[at].first == key) return table[at];
-        }
-        void grow() {
-            Slots bigger(std::max<std::size_t>(64, 2 * slots_.size()));
-            for (const auto &slot : slots_)
-                if (slot.first != 0) find(bigger, slot.first) = slot;
-            slots_ = std::move(bigger);
-        }
-        Slots slots_;
-        std::uint32_t count_ = 0;
-    };
 
     // The pages of the places the reading does not keep, counted; found when first needed, as
     // most readings never ask, in time linear in how many there are. The counts are the
@@ -485,7 +464,7 @@ private:
     std::vector<Ranked> ranks_;
     mutable std::vector<std::uint32_t> placePages_;
     mutable std::vector<std::uint32_t> tabPages_;
-    mutable PageNumbers pageNumbers_;
+    mutable KeyedTable<std::uint32_t> pageNumbers_;  // by page key
     mutable std::vector<std::pair<std::uint32_t, std::uint32_t>> closedCounts_;  // (the reading's mark, count) by page
     mutable std::uint32_t closedMark_ = 0;
 };
