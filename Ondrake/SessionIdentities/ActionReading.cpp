@@ -1,6 +1,5 @@
 #include "ActionReading.h"
 
-#include "Platform/Log.h"
 #include "SessionIdentities/ActionSearch.h"
 #include "SessionIdentities/KeyedTable.h"
 
@@ -177,13 +176,10 @@ std::vector<ActionReading> ActionReader::read(const WindowPages &pages, WindowFo
     const auto activePlace = focus.activePlace && *focus.activePlace < n ? *focus.activePlace : n;
     if (focus.activeTab && *focus.activeTab >= m) focus.activeTab.reset();
 
-    if (budget.exhausted()) {
-        ++overBudget_;
-        return {};
-    }
+    if (budget.exhausted()) return {};
     const StretchComparison cmp(tables_, pages, budget);
     Search search(cmp, pages, focus.activeTab);
-    search.keepAlternatives(focus.mayCross);
+    search.keepAlternatives(focus.crossing);
     const auto closed = [&](std::size_t p) { return p < focus.closedPlaces.size() && focus.closedPlaces[p] != 0; };
     std::size_t closedCount = 0;
     for (std::size_t p = 0; p < n; ++p) closedCount += closed(p);
@@ -242,14 +238,8 @@ std::vector<ActionReading> ActionReader::read(const WindowPages &pages, WindowFo
         if (budget.exhausted() || (search.best && search.best->reading.cost().total < std::uint64_t(level + 1) * ReadingCost::kAction))
             break;
     }
-    // A search cut short knows no likeliest reading, even of the fewest actions: the line-up,
-    // which goes by the pages, decides instead.
-    if (budget.exhausted()) {
-        ++overBudget_;
-        static const Logger logger(QStringLiteral("Identity"));
-        logger.debug("Reading a change of a window of %{public}ld tabs ran out of its budget; lining it up instead", std::int64_t(m));
-        return {};
-    }
+    // A search cut short knows no likeliest reading, even of the fewest actions.
+    if (budget.exhausted()) return {};
     if (!search.best || !search.holds(*search.best)) return {};
     search.countRetitles(*search.best);
 

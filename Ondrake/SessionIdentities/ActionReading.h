@@ -20,9 +20,9 @@ struct WindowFocus {
     std::optional<std::size_t> activePlace;  // among the last poll's tabs
     std::optional<std::size_t> activeTab;    // among this poll's
     std::span<const char> closedPlaces;      // empty, or a flag for each place
-    // Whether a tab of a page this window lost or gained may have gone to or come from another
-    // window in this poll.
-    bool mayCross = false;
+    // By address: whether a tab of it may have gone to or come from another window in this
+    // poll; empty where none of this window's may.
+    std::span<const std::uint8_t> crossing;
 };
 
 // One way a window changed between two polls by what a person did in the browser, as the
@@ -59,7 +59,7 @@ private:
 // that pairs the earlier places with the earlier tabs; after it, for each address a reading of
 // as many actions closes or opens one tab of alone, the cheapest such, so that polls of several
 // windows can be read together. Nothing when no reading fits, or when the search ran out of its
-// budget; the tables it needs are kept from one read to the next.
+// budget (which the budget then tells); the tables it needs are kept from one read to the next.
 class ActionReader {
 public:
     // What the readings of one poll may spend together. Every unit of work is a step (a
@@ -83,8 +83,6 @@ public:
     // last poll showed, or those of a page that kept tabs retitling left short: so the runs past
     // that slack take 3(k - 1) an action.
     static std::size_t fewestByRuns(const WindowPages &pages, std::size_t most, const SearchBudget &budget);
-    // Reads that spent their whole budget before the search was done, since this reader began.
-    std::uint64_t overBudget() const { return overBudget_; }
 
 private:
     class Search;
@@ -92,7 +90,6 @@ private:
     // those that stood side by side and no longer do, a third of them, as an action parts at
     // most three such pairs.
     std::size_t fewestActions(const WindowPages &pages, std::span<const char> closedPlaces);
-    std::uint64_t overBudget_ = 0;
     StretchComparison::Tables tables_;
     std::vector<std::uint32_t> placeOf_;  // by address: the one place showing it, or none
     std::vector<std::uint32_t> rankOf_;   // by address: its rank among this poll's such tabs

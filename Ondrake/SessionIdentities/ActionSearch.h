@@ -36,7 +36,10 @@ public:
     const ActionCandidates &candidates() const { return candidates_; }
     // Readings that close or open a tab alone are kept at any cost among those of as few actions:
     // with another window's, they may read as a tab dragged across.
-    void keepAlternatives(bool keep) { keepAlternatives_ = keep; }
+    void keepAlternatives(std::span<const std::uint8_t> crossing) {
+        crossing_ = crossing;
+        keepAlternatives_ = !crossing.empty();
+    }
     void allow(int actions) {
         most_ = actions;
         buffers_.resize(std::size_t(actions) + 1);
@@ -103,7 +106,8 @@ private:
                 Activity after = active;
                 std::array<std::uint32_t, 3> closed{};
                 std::size_t closedCount = 0;
-                if (strip::apply(next, after, op, closed, closedCount) && firstVisit(next, after, chosen.size(), cost)) {
+                if (strip::apply(next, after, op, closed, closedCount) && !onlyDearer(chosen, next, cost, left - 1) &&
+                    firstVisit(next, after, chosen.size(), cost)) {
                     if (ranked_) balance_.apply(s, op);
                     descend(start, startActive, closedKept, next, after, chosen, left - 1, cost);
                     if (ranked_) balance_.undo();
@@ -156,6 +160,17 @@ private:
         cmp_.budget().spend(ops.size());
         for (const auto &op : ops)
             if (!tryOp(op)) return;
+    }
+
+    // Whether every reading that finishes with one more action costs more than the cheapest found
+    // and closes or opens no tab alone, so that it could not read as a tab dragged across either:
+    // the actions so far open or close none alone, and the last would open or close several or
+    // drag.
+    bool onlyDearer(std::span<const Op> chosen, const Strip &next, std::uint64_t cost, int left) const {
+        if (!keepAlternatives_ || !best || left != 1 || cost + ReadingCost::kAction <= best->reading.cost_.total) return false;
+        const auto alone = [](const Op &op) { return op.kind != Op::Kind::move && op.b == 1; };
+        const auto length = next.length();
+        return std::none_of(chosen.begin(), chosen.end(), alone) && length != m_ + 1 && length + 1 != m_;
     }
 
     // Whether the actions so far give pages and an active tab not yet reached by as many others
@@ -293,6 +308,8 @@ private:
         cmp_.budget().spend(s.count() + ops.size());
         if (s.length() != m_) return;
         s.join();
+        // Dearer than the cheapest found, it is worth reading only as a tab dragged across.
+        if (best && total > best->reading.cost_.total && !mayPairAcross(s, r)) return;
         const auto allowed = most_ - int(ops.size());
         int navigations = 0;
         std::size_t t = 0;
@@ -328,6 +345,19 @@ private:
         f.navigations = navigations;
         f.start = start;
         consider(std::move(f));
+    }
+
+    // Whether the reading closes or opens alone a tab of an address that may have crossed.
+    bool mayPairAcross(const Strip &now, const ActionReading &r) const {
+        const auto crossing = [&](std::uint32_t a) { return a < crossing_.size() && crossing_[a] != 0; };
+        for (std::size_t i = 0; i < r.closedAloneCount_; ++i)
+            if (crossing(pages_.placeAddresses[r.closedAlone_[i]])) return true;
+        std::size_t t = 0;
+        for (std::size_t i = 0; i < now.count(); ++i) {
+            if (now[i].opened && now[i].alone && crossing(pages_.tabAddresses[t])) return true;
+            t += now[i].length;
+        }
+        return false;
     }
 
     // Tabs the reading opens onto the page of one it closes, each closed tab counted once, up
@@ -452,6 +482,7 @@ private:
     std::optional<std::size_t> activeTab_;
     ActionCandidates candidates_;
     bool keepAlternatives_ = false;
+    std::span<const std::uint8_t> crossing_;
     bool everywhere_ = false;
     int most_ = 2;
     // One list of actions for each depth, kept from one call to the next: a first action's

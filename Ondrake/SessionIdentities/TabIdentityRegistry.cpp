@@ -1,6 +1,7 @@
 #include "TabIdentityRegistry.h"
 
 #include "Browser/BrowserURL.h"
+#include "Platform/Log.h"
 #include "SessionIdentities/OrderKeepingMatching.h"
 #include "SessionIdentities/SamePageMatching.h"
 #include "SessionIdentities/WindowLineUp.h"
@@ -139,9 +140,9 @@ std::vector<SafariWindow> TabIdentityRegistry::assign(const std::vector<SafariSn
     };
     // The addresses one window lost a tab of while another gained one: only there may a tab have
     // crossed between windows. Worked out when a window first needs it, and only for several.
-    std::vector<std::uint8_t> crossing;  // 1 lost somewhere, 2 gained somewhere
-    const auto mayCross = [&](const std::vector<Entry> &before, std::span<const std::uint32_t> after) {
-        if (previous_.size() + selected.size() < 2) return false;
+    std::vector<std::uint8_t> crossing;  // 1 lost somewhere, 2 gained somewhere; then 1 for both
+    const auto mayCross = [&](const std::vector<Entry> &before, std::span<const std::uint32_t> after) -> std::span<const std::uint8_t> {
+        if (previous_.size() + selected.size() < 2) return {};
         if (crossing.empty()) {
             crossing.assign(now.infos.size(), 0);
             const auto mark = [&](std::uint32_t a, int d) { crossing[a] |= d < 0 ? 1 : 2; };
@@ -153,10 +154,11 @@ std::vector<SafariWindow> TabIdentityRegistry::assign(const std::vector<SafariSn
             }
             for (const auto &[windowID, entries] : previous_)
                 if (!shown.count(windowID)) eachChange(entries, {}, mark);
+            for (auto &c : crossing) c = c == 3 ? 1 : 0;
         }
         bool found = false;
-        eachChange(before, after, [&](std::uint32_t a, int) { found = found || crossing[a] == 3; });
-        return found;
+        eachChange(before, after, [&](std::uint32_t a, int) { found = found || crossing[a] != 0; });
+        return found ? crossing : std::span<const std::uint8_t>{};
     };
 
     std::size_t previousCount = 0;
@@ -178,6 +180,37 @@ std::vector<SafariWindow> TabIdentityRegistry::assign(const std::vector<SafariSn
         unchanged.push_back(same);
         if (!same) tabsLeft += w->tabs.size() + (was == previous_.end() ? 0 : was->second.size());
     }
+    // Reads a window within `share`: whether it ran out.
+    const auto readWindow = [&](WindowWork &k, std::size_t share) {
+        const SearchBudget budget(share);
+        k.readings = reader_.read({k.placeKeys, k.tabKeys, k.placeAddresses, k.urlNumbers}, k.focus, budget);
+        // A window read at three actions may have been granted more than its share.
+        stepsLeft -= std::min(stepsLeft, share > budget.left() ? share - budget.left() : 0);
+        return k.readings.empty() && budget.exhausted();
+    };
+    // Where no reading fits, a line-up. A tab that lines up with its own page keeps that
+    // entry's id, unless this system closed that tab: a twin of it may stand there now.
+    const auto lineUp = [&](WindowWork &k, bool ranOut) {
+        if (!k.readings.empty()) return;
+        if (ranOut) {
+            ++overBudget_;
+            static const Logger logger(QStringLiteral("Identity"));
+            logger.debug("Reading a change of a window of %{public}ld tabs ran out of its budget; lining it up instead",
+                         std::int64_t(k.window.tabs.size()));
+        }
+        k.lined = lineUpWindow({k.placeKeys, k.placeAddresses}, {k.tabKeys, k.urlNumbers});
+        for (std::size_t e = 0; e < k.offered.size(); ++e) {
+            const auto i = k.lined->tabOf[e];
+            if (i && !k.ids[*i] && !closed_.contains(k.offered[e]->id)) k.take(*i, e);
+        }
+        // Nothing left to pair by address: what the line-up holds is no longer needed.
+        if (std::find(k.taken.begin(), k.taken.end(), false) == k.taken.end() ||
+            std::find(k.ids.begin(), k.ids.end(), std::nullopt) == k.ids.end())
+            k.release(false);
+    };
+    // The windows whose first try ran out, by their place in `work`, and their tabs.
+    std::vector<std::size_t> waiting;
+    std::size_t tabsWaiting = 0;
     for (std::size_t s = 0; s < selected.size(); ++s) {
         const auto *w = selected[s];
         const auto prevIt = previous_.find(w->id);
@@ -205,7 +238,7 @@ std::vector<SafariWindow> TabIdentityRegistry::assign(const std::vector<SafariSn
             continue;
         }
         // The tab active at the last poll and the one active now.
-        WindowFocus focus;
+        auto &focus = k.focus;
         if (const auto last = activeIDs_.find(w->id); last != activeIDs_.end()) {
             // An active tab dragged to another window handed on as a closed one does: to the tab
             // after it, or the one before when it was the last.
@@ -217,10 +250,9 @@ std::vector<SafariWindow> TabIdentityRegistry::assign(const std::vector<SafariSn
         if (const auto active = std::find_if(tabs.begin(), tabs.end(), [&](const auto &t) { return t.index == w->currentTabIndex; });
             active != tabs.end())
             focus.activeTab = std::size_t(active - tabs.begin());
-        std::vector<char> closedPlaces;
         if (!closed_.empty()) {
-            closedPlaces.reserve(k.offered.size());
-            for (const auto *e : k.offered) closedPlaces.push_back(closed_.contains(e->id) ? 1 : 0);
+            k.closedPlaces.reserve(k.offered.size());
+            for (const auto *e : k.offered) k.closedPlaces.push_back(closed_.contains(e->id) ? 1 : 0);
         }
         k.placeKeys.reserve(k.offered.size());
         k.placeAddresses.reserve(k.offered.size());
@@ -234,28 +266,29 @@ std::vector<SafariWindow> TabIdentityRegistry::assign(const std::vector<SafariSn
 
         // A poll holds what a person did and what pages did by themselves: where a few actions
         // explain the change, they tell which tab is which.
-        focus.closedPlaces = closedPlaces;
-        focus.mayCross = mayCross(prev, k.urlNumbers);
+        focus.closedPlaces = k.closedPlaces;
+        focus.crossing = mayCross(prev, k.urlNumbers);
         const auto tabsHere = tabs.size() + prev.size();
-        const auto share = tabsLeft <= tabsHere ? stepsLeft : std::size_t(double(stepsLeft) * double(tabsHere) / double(tabsLeft));
+        auto share = tabsLeft <= tabsHere ? stepsLeft : std::size_t(double(stepsLeft) * double(tabsHere) / double(tabsLeft));
         tabsLeft -= std::min(tabsLeft, tabsHere);
-        const SearchBudget budget(share);
-        k.readings = reader_.read({k.placeKeys, k.tabKeys, k.placeAddresses, k.urlNumbers}, focus, budget);
-        // A window read at three actions may have been granted more than its share.
-        stepsLeft -= std::min(stepsLeft, share > budget.left() ? share - budget.left() : 0);
-        if (!k.readings.empty()) continue;
-
-        // Otherwise a line-up. A tab that lines up with its own page keeps that entry's id,
-        // unless this system closed that tab: a twin of it may stand there now.
-        k.lined = lineUpWindow({k.placeKeys, k.placeAddresses}, {k.tabKeys, k.urlNumbers});
-        for (std::size_t e = 0; e < k.offered.size(); ++e) {
-            const auto i = k.lined->tabOf[e];
-            if (i && !k.ids[*i] && !closed_.contains(k.offered[e]->id)) k.take(*i, e);
+        // The last window to read, with none waiting, takes all that is left; any other first
+        // tries within part of its share, and where that runs out, waits for what the windows
+        // after it leave: a poll seldom changes several windows hard at once.
+        const bool alone = tabsLeft == 0 && waiting.empty();
+        if (!alone) share /= kFirstTry;
+        if (const bool ranOut = readWindow(k, share); ranOut && !alone) {
+            waiting.push_back(work.size() - 1);
+            tabsWaiting += tabsHere;
+        } else {
+            lineUp(k, ranOut);
         }
-        // Nothing left to pair by address: what the line-up holds is no longer needed.
-        if (std::find(k.taken.begin(), k.taken.end(), false) == k.taken.end() ||
-            std::find(k.ids.begin(), k.ids.end(), std::nullopt) == k.ids.end())
-            k.release(false);
+    }
+    for (const auto w : waiting) {
+        auto &k = work[w];
+        const auto tabsHere = k.window.tabs.size() + k.prev.size();
+        const auto share = tabsWaiting <= tabsHere ? stepsLeft : std::size_t(double(stepsLeft) * double(tabsHere) / double(tabsWaiting));
+        tabsWaiting -= std::min(tabsWaiting, tabsHere);
+        lineUp(k, readWindow(k, share));
     }
     readTogether(work, now, claimed);
     followAcrossWindows(work, claimed);

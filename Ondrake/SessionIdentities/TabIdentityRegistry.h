@@ -56,7 +56,7 @@ public:
 
     std::uint64_t nextSerial() const { return nextSerial_; }
     // Windows whose reading ran out of budget and went to the line-up instead, since this began.
-    std::uint64_t readingsOverBudget() const { return reader_.overBudget(); }
+    std::uint64_t readingsOverBudget() const { return overBudget_; }
 
     // Trimmed title, else the URL's host, else the URL text, else "Untitled".
     static QString displayTitle(const QString &rawTitle, const QString &urlText);
@@ -137,6 +137,8 @@ private:
         std::vector<PageKey> placeKeys;
         std::vector<PageKey> tabKeys;
         std::vector<std::uint32_t> placeAddresses;
+        std::vector<char> closedPlaces;       // of the entries on offer: whether this system closed it
+        WindowFocus focus;
         std::vector<ActionReading> readings;  // of what a person did, the likeliest first
         bool read = false;                    // a reading paired the window
         std::optional<WindowLineUp> lined;
@@ -180,8 +182,12 @@ private:
     // A snapshot asked for before the close may still show the tab; the poll after it tells a
     // browser that kept the tab, which then goes by position again like any twin.
     static constexpr int kClosedPolls = 2;
+    // Of its share of a poll's budget, the part a window first tries within while others are
+    // still to read: what it wastes where it runs out.
+    static constexpr std::size_t kFirstTry = 8;
     TextMap<int> closed_;  // polls left for each closed tab that is still shown
     ActionReader reader_;
+    std::uint64_t overBudget_ = 0;
 };
 
 }  // namespace ondrake

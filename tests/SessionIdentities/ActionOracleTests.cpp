@@ -258,8 +258,11 @@ TEST(ActionOracle, ATabDraggedToAnotherWindowBesideAnotherAction) {
     Tally tally;
     int followed = 0;
     int fresh = 0;
-    for (int round = 0; round < 6000; ++round) {
-        auto [from, to] = test::randomPair(random, fresh, {2, 5, 2, 2});
+    // Past the small windows, windows of 13 to 30 tabs over a few pages shown many times, where
+    // the readings of each are many.
+    for (int round = 0; round < 6400; ++round) {
+        const auto shape = round < 6000 ? test::StripShape{2, 5, 2, 2} : test::StripShape{round % 2 ? 13u : 21u, round % 2 ? 20u : 30u, 3, 4};
+        auto [from, to] = test::randomPair(random, fresh, shape);
         if (from.pages.size() < 2) continue;
         TabIdentityRegistry registry;
         const auto first = registry.assign({rawWindow(1, from), rawWindow(2, to)});
