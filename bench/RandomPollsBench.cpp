@@ -378,6 +378,7 @@ BENCHMARK(BM_SessionIdsRandomPollAgain)
     ->Args({16000, 0, 1, 16})
     ->Args({16000, 0, 1, 10})
     ->Args({16000, 0, 1, 27})
+    ->Args({16000, 0, 2, 32})
     ->Args({2000, 80, 3, 9})
     ->Unit(benchmark::kMillisecond);
 

@@ -412,16 +412,25 @@ std::vector<std::int64_t> expectedPlaces(const Aligner::Result &lined, std::size
         }
     std::size_t fromP = 0;
     std::size_t fromT = 0;
+    // The addresses the tabs of the stretch show, marked with its number: where the places show
+    // none of them, nothing lines up by address, and the table is not needed.
+    std::vector<std::uint32_t> shownBy(numbers.addresses(), 0);
+    std::uint32_t stamp = 0;
     const auto stretch = [&](std::size_t toP, std::size_t toT) {
         std::vector<std::size_t> places;
         for (auto p = fromP; p < toP; ++p)
             if (!placed[p]) places.push_back(p);
         if (places.empty()) return;
+        ++stamp;
         std::vector<std::size_t> tabs;
         for (auto t = fromT; t < toT; ++t)
-            if (!tabTaken[t]) tabs.push_back(t);
+            if (!tabTaken[t]) {
+                tabs.push_back(t);
+                shownBy[numbers.tabAddress[t]] = stamp;
+            }
         std::vector<std::optional<std::size_t>> byAddress(places.size());
-        if (!tabs.empty()) {
+        if (!tabs.empty() &&
+            std::any_of(places.begin(), places.end(), [&](std::size_t p) { return shownBy[numbers.placeAddress[p]] == stamp; })) {
             // Each side's addresses laid out flat, by value in the comparison: the table's inner
             // loop calls it for every cell.
             std::vector<std::uint32_t> placeAt(places.size());
