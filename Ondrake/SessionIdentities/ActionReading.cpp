@@ -179,7 +179,7 @@ std::vector<ActionReading> ActionReader::read(const WindowPages &pages, WindowFo
     if (budget.exhausted()) return {};
     const StretchComparison cmp(tables_, pages, budget);
     Search search(cmp, pages, focus.activeTab);
-    search.keepAlternatives(focus.crossing);
+    search.keepAlternatives(focus.mayHaveLeft, focus.mayHaveCome);
     const auto closed = [&](std::size_t p) { return p < focus.closedPlaces.size() && focus.closedPlaces[p] != 0; };
     std::size_t closedCount = 0;
     for (std::size_t p = 0; p < n; ++p) closedCount += closed(p);

@@ -20,9 +20,10 @@ struct WindowFocus {
     std::optional<std::size_t> activePlace;  // among the last poll's tabs
     std::optional<std::size_t> activeTab;    // among this poll's
     std::span<const char> closedPlaces;      // empty, or a flag for each place
-    // By address: whether a tab of it may have gone to or come from another window in this
-    // poll; empty where none of this window's may.
-    std::span<const std::uint8_t> crossing;
+    // The addresses, ascending, a tab of which this window lost and another gained, so that it
+    // may have left for there; and those it gained and another lost.
+    std::span<const std::uint32_t> mayHaveLeft;
+    std::span<const std::uint32_t> mayHaveCome;
 };
 
 // One way a window changed between two polls by what a person did in the browser, as the

@@ -36,9 +36,10 @@ public:
     const ActionCandidates &candidates() const { return candidates_; }
     // Readings that close or open a tab alone are kept at any cost among those of as few actions:
     // with another window's, they may read as a tab dragged across.
-    void keepAlternatives(std::span<const std::uint8_t> crossing) {
-        crossing_ = crossing;
-        keepAlternatives_ = !crossing.empty();
+    void keepAlternatives(std::span<const std::uint32_t> mayHaveLeft, std::span<const std::uint32_t> mayHaveCome) {
+        mayHaveLeft_ = mayHaveLeft;
+        mayHaveCome_ = mayHaveCome;
+        keepAlternatives_ = !mayHaveLeft.empty() || !mayHaveCome.empty();
     }
     void allow(int actions) {
         most_ = actions;
@@ -106,7 +107,8 @@ private:
                 Activity after = active;
                 std::array<std::uint32_t, 3> closed{};
                 std::size_t closedCount = 0;
-                if (strip::apply(next, after, op, closed, closedCount) && !onlyDearer(chosen, next, cost, left - 1) &&
+                if (strip::apply(next, after, op, closed, closedCount) &&
+                    !onlyDearer(chosen, std::span(closed.data(), closedCount), next, cost, left - 1) &&
                     firstVisit(next, after, chosen.size(), cost)) {
                     if (ranked_) balance_.apply(s, op);
                     descend(start, startActive, closedKept, next, after, chosen, left - 1, cost);
@@ -122,11 +124,11 @@ private:
         auto &ops = buffers_[chosen.size()];
         ops.clear();
         if (left == 1) {
-            candidates_.last(s, active, most_ - int(chosen.size()) - 1, ops);
+            candidates_.last(s, active, most() - int(chosen.size()) - 1, ops);
         } else {
             // The first of three actions stands anywhere near a short difference; of two, one
             // stands at each end of what is left.
-            candidates_.first(s, active, most_ - int(chosen.size()) - 2, ops);
+            candidates_.first(s, active, most() - int(chosen.size()) - 2, ops);
             if (chosen.empty() && left > 2 && candidates_.isShort(s))
                 candidates_.everyNear(s, active, [&](const Op &op) {
                     ops.push_back(op);
@@ -162,15 +164,33 @@ private:
             if (!tryOp(op)) return;
     }
 
+    // How many actions a reading may take: more than the cheapest found cost more, whatever else
+    // they do.
+    int most() const { return best ? std::min(most_, best->reading.cost_.actions) : most_; }
+
     // Whether every reading that finishes with one more action costs more than the cheapest found
-    // and closes or opens no tab alone, so that it could not read as a tab dragged across either:
-    // the actions so far open or close none alone, and the last would open or close several or
-    // drag.
-    bool onlyDearer(std::span<const Op> chosen, const Strip &next, std::uint64_t cost, int left) const {
+    // and could not read as a tab dragged across either: none of the actions so far (the last of
+    // which closed `closed`) opens or closes alone a tab of an address that may have crossed, nor
+    // could the one to come.
+    bool onlyDearer(std::span<const Op> chosen, std::span<const std::uint32_t> closed, const Strip &next, std::uint64_t cost,
+                    int left) const {
         if (!keepAlternatives_ || !best || left != 1 || cost + ReadingCost::kAction <= best->reading.cost_.total) return false;
-        const auto alone = [](const Op &op) { return op.kind != Op::Kind::move && op.b == 1; };
+        const auto mayPair = [&](const Op &op) {
+            if (op.kind == Op::Kind::move || op.b != 1) return false;
+            if (op.kind == Op::Kind::open) return !mayHaveCome_.empty();
+            // The last action's closed place is known; an earlier one's, not.
+            if (&op != &chosen.back()) return !mayHaveLeft_.empty();
+            return !closed.empty() && mightHaveLeft(pages_.placeAddresses[closed[0]]);
+        };
         const auto length = next.length();
-        return std::none_of(chosen.begin(), chosen.end(), alone) && length != m_ + 1 && length + 1 != m_;
+        return std::none_of(chosen.begin(), chosen.end(), mayPair) && !(length == m_ + 1 && !mayHaveLeft_.empty()) &&
+               !(length + 1 == m_ && !mayHaveCome_.empty());
+    }
+    bool mightHaveLeft(std::uint32_t address) const {
+        return std::binary_search(mayHaveLeft_.begin(), mayHaveLeft_.end(), address);
+    }
+    bool mightHaveCome(std::uint32_t address) const {
+        return std::binary_search(mayHaveCome_.begin(), mayHaveCome_.end(), address);
     }
 
     // Whether the actions so far give pages and an active tab not yet reached by as many others
@@ -310,7 +330,9 @@ private:
         s.join();
         // Dearer than the cheapest found, it is worth reading only as a tab dragged across.
         if (best && total > best->reading.cost_.total && !mayPairAcross(s, r)) return;
-        const auto allowed = most_ - int(ops.size());
+        const int most = this->most();
+        const auto allowed = most - int(ops.size());
+        if (allowed < 0) return;
         int navigations = 0;
         std::size_t t = 0;
         std::uint64_t shifted = 0;
@@ -334,9 +356,9 @@ private:
         if (navigations > allowed) return;
         const auto holds = activeTab_ ? active.holds(*activeTab_) : std::optional(0);
         const int before = int(ops.size()) + navigations + (holds ? 0 : 1);
-        const auto reopens = reopened(s, closed, std::size_t(std::max(0, most_ - before)));
+        const auto reopens = reopened(s, closed, std::size_t(std::max(0, most - before)));
         const int actions = before + int(reopens);
-        if (actions > most_) return;
+        if (actions > most) return;
         total += std::uint64_t(navigations) * ReadingCost::kSentElsewhere;
         if (!holds) total += ReadingCost::kActivated;
         total += std::uint64_t(reopens) * ReadingCost::kReopened;
@@ -347,14 +369,14 @@ private:
         consider(std::move(f));
     }
 
-    // Whether the reading closes or opens alone a tab of an address that may have crossed.
+    // Whether the reading closes alone a tab that may have left for another window, or opens
+    // alone one that may have come from one.
     bool mayPairAcross(const Strip &now, const ActionReading &r) const {
-        const auto crossing = [&](std::uint32_t a) { return a < crossing_.size() && crossing_[a] != 0; };
         for (std::size_t i = 0; i < r.closedAloneCount_; ++i)
-            if (crossing(pages_.placeAddresses[r.closedAlone_[i]])) return true;
+            if (mightHaveLeft(pages_.placeAddresses[r.closedAlone_[i]])) return true;
         std::size_t t = 0;
         for (std::size_t i = 0; i < now.count(); ++i) {
-            if (now[i].opened && now[i].alone && crossing(pages_.tabAddresses[t])) return true;
+            if (now[i].opened && now[i].alone && mightHaveCome(pages_.tabAddresses[t])) return true;
             t += now[i].length;
         }
         return false;
@@ -482,7 +504,8 @@ private:
     std::optional<std::size_t> activeTab_;
     ActionCandidates candidates_;
     bool keepAlternatives_ = false;
-    std::span<const std::uint8_t> crossing_;
+    std::span<const std::uint32_t> mayHaveLeft_;
+    std::span<const std::uint32_t> mayHaveCome_;
     bool everywhere_ = false;
     int most_ = 2;
     // One list of actions for each depth, kept from one call to the next: a first action's

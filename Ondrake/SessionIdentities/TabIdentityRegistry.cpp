@@ -140,9 +140,9 @@ std::vector<SafariWindow> TabIdentityRegistry::assign(const std::vector<SafariSn
     };
     // The addresses one window lost a tab of while another gained one: only there may a tab have
     // crossed between windows. Worked out when a window first needs it, and only for several.
-    std::vector<std::uint8_t> crossing;  // 1 lost somewhere, 2 gained somewhere; then 1 for both
-    const auto mayCross = [&](const std::vector<Entry> &before, std::span<const std::uint32_t> after) -> std::span<const std::uint8_t> {
-        if (previous_.size() + selected.size() < 2) return {};
+    std::vector<std::uint8_t> crossing;  // 1 lost somewhere, 2 gained somewhere
+    const auto mayCross = [&](WindowWork &k) {
+        if (previous_.size() + selected.size() < 2) return;
         if (crossing.empty()) {
             crossing.assign(now.infos.size(), 0);
             const auto mark = [&](std::uint32_t a, int d) { crossing[a] |= d < 0 ? 1 : 2; };
@@ -154,11 +154,15 @@ std::vector<SafariWindow> TabIdentityRegistry::assign(const std::vector<SafariSn
             }
             for (const auto &[windowID, entries] : previous_)
                 if (!shown.count(windowID)) eachChange(entries, {}, mark);
-            for (auto &c : crossing) c = c == 3 ? 1 : 0;
         }
-        bool found = false;
-        eachChange(before, after, [&](std::uint32_t a, int) { found = found || crossing[a] != 0; });
-        return found ? crossing : std::span<const std::uint8_t>{};
+        eachChange(k.prev, k.urlNumbers, [&](std::uint32_t a, int d) {
+            if (d < 0 && (crossing[a] & 2)) k.mayHaveLeft.push_back(a);
+            if (d > 0 && (crossing[a] & 1)) k.mayHaveCome.push_back(a);
+        });
+        std::sort(k.mayHaveLeft.begin(), k.mayHaveLeft.end());
+        std::sort(k.mayHaveCome.begin(), k.mayHaveCome.end());
+        k.focus.mayHaveLeft = k.mayHaveLeft;
+        k.focus.mayHaveCome = k.mayHaveCome;
     };
 
     std::size_t previousCount = 0;
@@ -267,7 +271,7 @@ std::vector<SafariWindow> TabIdentityRegistry::assign(const std::vector<SafariSn
         // A poll holds what a person did and what pages did by themselves: where a few actions
         // explain the change, they tell which tab is which.
         focus.closedPlaces = k.closedPlaces;
-        focus.crossing = mayCross(prev, k.urlNumbers);
+        mayCross(k);
         const auto tabsHere = tabs.size() + prev.size();
         auto share = tabsLeft <= tabsHere ? stepsLeft : std::size_t(double(stepsLeft) * double(tabsHere) / double(tabsLeft));
         tabsLeft -= std::min(tabsLeft, tabsHere);

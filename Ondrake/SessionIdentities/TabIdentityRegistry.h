@@ -138,6 +138,7 @@ private:
         std::vector<PageKey> tabKeys;
         std::vector<std::uint32_t> placeAddresses;
         std::vector<char> closedPlaces;       // of the entries on offer: whether this system closed it
+        std::vector<std::uint32_t> mayHaveLeft, mayHaveCome;  // addresses: see WindowFocus
         WindowFocus focus;
         std::vector<ActionReading> readings;  // of what a person did, the likeliest first
         bool read = false;                    // a reading paired the window
