@@ -53,6 +53,46 @@ using strip::Strip;
 
 }  // namespace
 
+bool ActionReader::Search::earlierPlaces(const ActionReading &a, const ActionReading &b) const {
+    struct Kept {
+        std::size_t place, tab, length;
+    };
+    using Stretches = std::array<Kept, ActionReading::kMostSegments>;
+    const auto kept = [&](const ActionReading &r, Stretches &out) {
+        std::size_t count = 0;
+        std::size_t tab = 0;
+        for (std::size_t i = 0; i < r.segmentCount_; ++i) {
+            const auto &seg = r.segments_[i];
+            if (!seg.opened && seg.from < n_) out[count++] = {seg.from, tab, std::min<std::size_t>(seg.length, n_ - seg.from)};
+            tab += seg.length;
+        }
+        std::sort(out.begin(), out.begin() + std::ptrdiff_t(count), [](const Kept &x, const Kept &y) { return x.place < y.place; });
+        return count;
+    };
+    Stretches sa{};
+    Stretches sb{};
+    const auto na = kept(a, sa);
+    const auto nb = kept(b, sb);
+    constexpr auto kNone = std::numeric_limits<std::size_t>::max();
+    std::size_t ia = 0;
+    std::size_t ib = 0;
+    for (std::size_t p = 0; p < n_;) {
+        while (ia < na && sa[ia].place + sa[ia].length <= p) ++ia;
+        while (ib < nb && sb[ib].place + sb[ib].length <= p) ++ib;
+        const bool inA = ia < na && sa[ia].place <= p;
+        const bool inB = ib < nb && sb[ib].place <= p;
+        if (!inA && !inB) {
+            p = std::min(ia < na ? sa[ia].place : kNone, ib < nb ? sb[ib].place : kNone);
+            continue;
+        }
+        if (inA != inB) return inA;
+        const auto ta = sa[ia].tab + (p - sa[ia].place);
+        const auto tb = sb[ib].tab + (p - sb[ib].place);
+        if (ta != tb) return ta < tb;
+        p = std::min(sa[ia].place + sa[ia].length, sb[ib].place + sb[ib].length);
+    }
+    return false;
+}
 
 std::size_t ActionReader::fewestActions(const WindowPages &pages, std::span<const char> closedPlaces) {
     constexpr auto kNone = std::numeric_limits<std::uint32_t>::max();
