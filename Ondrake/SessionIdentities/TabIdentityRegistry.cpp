@@ -165,14 +165,8 @@ std::vector<SafariWindow> TabIdentityRegistry::assign(const std::vector<SafariSn
         k.focus.mayHaveCome = k.mayHaveCome;
     };
 
-    std::size_t previousCount = 0;
-    for (const auto &[id, entries] : previous_) previousCount += entries.size();
-    // One budget for the whole poll. Each window read takes a share of what is left in
-    // proportion to its tabs among those of the windows still to read, so that one large change
-    // cannot starve the windows after it; what a window leaves goes to those after it.
-    std::size_t stepsLeft = ActionReader::budgetFor(currentCount + previousCount).left();
     // The usual poll: a window shows what it showed, and every tab keeps its id. Found once for
-    // each window, before the shares are made; a window that is not read takes none.
+    // each window, before the budget is made; a window that is not read takes none of it.
     std::size_t tabsLeft = 0;
     std::vector<bool> unchanged;
     unchanged.reserve(selected.size());
@@ -184,6 +178,11 @@ std::vector<SafariWindow> TabIdentityRegistry::assign(const std::vector<SafariSn
         unchanged.push_back(same);
         if (!same) tabsLeft += w->tabs.size() + (was == previous_.end() ? 0 : was->second.size());
     }
+    // One budget for the whole poll, grown by the tabs of the windows read, not of those that
+    // stayed as they were. Each window read takes a share of what is left in proportion to its
+    // tabs among those of the windows still to read, so that one large change cannot starve the
+    // windows after it; what a window leaves goes to those after it.
+    std::size_t stepsLeft = ActionReader::budgetFor(tabsLeft).left();
     // Reads a window within `share`: whether it ran out.
     const auto readWindow = [&](WindowWork &k, std::size_t share) {
         const SearchBudget budget(share);
