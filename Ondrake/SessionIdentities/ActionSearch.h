@@ -39,7 +39,6 @@ public:
     void keepAlternatives(std::span<const std::uint32_t> mayHaveLeft, std::span<const std::uint32_t> mayHaveCome) {
         mayHaveLeft_ = mayHaveLeft;
         mayHaveCome_ = mayHaveCome;
-        keepAlternatives_ = !mayHaveLeft.empty() || !mayHaveCome.empty();
     }
     void allow(int actions) {
         most_ = actions;
@@ -174,7 +173,7 @@ private:
     // could the one to come.
     bool onlyDearer(std::span<const Op> chosen, std::span<const std::uint32_t> closed, const Strip &next, std::uint64_t cost,
                     int left) const {
-        if (!keepAlternatives_ || !best || left != 1 || cost + ReadingCost::kAction <= best->reading.cost_.total) return false;
+        if (!keepsAlternatives() || !best || left != 1 || cost + ReadingCost::kAction <= best->reading.cost_.total) return false;
         const auto mayPair = [&](const Op &op) {
             if (op.kind == Op::Kind::move || op.b != 1) return false;
             if (op.kind == Op::Kind::open) return !mayHaveCome_.empty();
@@ -186,6 +185,7 @@ private:
         return std::none_of(chosen.begin(), chosen.end(), mayPair) && !(length == m_ + 1 && !mayHaveLeft_.empty()) &&
                !(length + 1 == m_ && !mayHaveCome_.empty());
     }
+    bool keepsAlternatives() const { return !mayHaveLeft_.empty() || !mayHaveCome_.empty(); }
     bool mightHaveLeft(std::uint32_t address) const {
         return std::binary_search(mayHaveLeft_.begin(), mayHaveLeft_.end(), address);
     }
@@ -449,7 +449,7 @@ private:
 
     bool beyond(std::uint64_t atLeast) const {
         const auto most = best->reading.cost_.total;
-        return keepAlternatives_ ? atLeast / ReadingCost::kAction > most / ReadingCost::kAction : atLeast > most;
+        return keepsAlternatives() ? atLeast / ReadingCost::kAction > most / ReadingCost::kAction : atLeast > most;
     }
 
     struct Ranked {
@@ -464,7 +464,6 @@ private:
     std::size_t m_;
     std::optional<std::size_t> activeTab_;
     ActionCandidates candidates_;
-    bool keepAlternatives_ = false;
     std::span<const std::uint32_t> mayHaveLeft_;
     std::span<const std::uint32_t> mayHaveCome_;
     bool everywhere_ = false;

@@ -141,7 +141,7 @@ std::vector<SafariWindow> TabIdentityRegistry::assign(const std::vector<SafariSn
     // The addresses one window lost a tab of while another gained one: only there may a tab have
     // crossed between windows. Worked out when a window first needs it, and only for several.
     std::vector<std::uint8_t> crossing;  // 1 lost somewhere, 2 gained somewhere
-    const auto mayCross = [&](WindowWork &k) {
+    const auto findCrossings = [&](WindowWork &k) {
         if (previous_.size() + selected.size() < 2) return;
         if (crossing.empty()) {
             crossing.assign(now.infos.size(), 0);
@@ -270,7 +270,7 @@ std::vector<SafariWindow> TabIdentityRegistry::assign(const std::vector<SafariSn
         // A poll holds what a person did and what pages did by themselves: where a few actions
         // explain the change, they tell which tab is which.
         focus.closedPlaces = k.closedPlaces;
-        mayCross(k);
+        findCrossings(k);
         const auto tabsHere = tabs.size() + prev.size();
         auto share = tabsLeft <= tabsHere ? stepsLeft : std::size_t(double(stepsLeft) * double(tabsHere) / double(tabsLeft));
         tabsLeft -= std::min(tabsLeft, tabsHere);
