@@ -49,6 +49,20 @@ void BM_SessionIdsWholeWindowChange(benchmark::State &state) {
         break;
     }
     }
+    // Where the truth is plain, how many tabs keep their ids through the change and back.
+    if (Change(state.range(2)) == firstHalfAfterSecond) {
+        TabIdentityRegistry registry;
+        const auto was = registry.assign({frontWindow(before)});
+        const auto now = registry.assign({frontWindow(after)});
+        const auto n = before.size();
+        std::int64_t kept = 0;
+        for (std::size_t i = 0; i < n; ++i) kept += now[0].tabs[i].id == was[0].tabs[(i + n / 2) % n].id;
+        state.counters["kept"] = double(kept);
+        const auto back = registry.assign({frontWindow(before)});
+        kept = 0;
+        for (std::size_t i = 0; i < n; ++i) kept += back[0].tabs[i].id == was[0].tabs[i].id;
+        state.counters["keptBack"] = double(kept);
+    }
     alternatePolls(state, {frontWindow(before), frontWindow(after)});
 }
 void largeChanges(benchmark::internal::Benchmark *b) {

@@ -305,6 +305,9 @@ void ActionCandidates::anchoredAt(const Strip &s, const Activity &active, bool m
         for (const auto w : bringing) {
             if (cmp_.budget().exhausted()) return;
             const auto start = w - std::size_t(skip);
+            // However far the block brought slides back, it reaches as far as from `start`: a
+            // last action's block that stops short of the tail is dropped before its slide.
+            if (last && start + commonSkipping(start, q, spare) + 1 < last->from) continue;
             slideOf(q - std::min(q, commonBefore(start, q)), q);
             const std::vector<std::size_t> xs(slide);
             for (const auto x : xs) {
@@ -325,7 +328,9 @@ void ActionCandidates::anchoredAt(const Strip &s, const Activity &active, bool m
                         ys.push_back(z + same);
                         continue;
                     }
-                    inTabs(sx, x + 1 + lead, last ? x + same + 1 + lead : m);
+                    // A last action's y stands where the strip shows this poll's to the end, or past it.
+                    const auto tail = last && last->from + x + lead > z ? last->from + x + lead - z : 0;
+                    inTabs(sx, std::max(x + 1 + lead, tail), last ? x + same + 1 + lead : m);
                     for (const auto d : found) {
                         const auto y = std::ptrdiff_t(z + (d - lead - x));
                         ys.push_back(std::size_t(y));

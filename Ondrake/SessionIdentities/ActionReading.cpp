@@ -278,8 +278,8 @@ std::vector<ActionReading> ActionReader::read(const WindowPages &pages, WindowFo
         if (budget.exhausted() || (search.best && search.best->reading.cost().total < std::uint64_t(level + 1) * ReadingCost::kAction))
             break;
     }
-    // A search cut short knows no likeliest reading, even of the fewest actions.
-    if (budget.exhausted()) return {};
+    // A search cut short answers with the cheapest reading it found: a cheaper one was not ruled
+    // out, but what was found explains the pages in order, which a line-up cannot promise.
     if (!search.best || !search.holds(*search.best)) return {};
     search.countRetitles(*search.best);
 

@@ -189,18 +189,22 @@ std::vector<SafariWindow> TabIdentityRegistry::assign(const std::vector<SafariSn
         k.readings = reader_.read({k.placeKeys, k.tabKeys, k.placeAddresses, k.urlNumbers}, k.focus, budget);
         // A window read at three actions may have been granted more than its share.
         stepsLeft -= std::min(stepsLeft, share > budget.left() ? share - budget.left() : 0);
-        return k.readings.empty() && budget.exhausted();
+        return budget.exhausted();
     };
     // Where no reading fits, a line-up. A tab that lines up with its own page keeps that
     // entry's id, unless this system closed that tab: a twin of it may stand there now.
     const auto lineUp = [&](WindowWork &k, bool ranOut) {
-        if (!k.readings.empty()) return;
         if (ranOut) {
             ++overBudget_;
             static const Logger logger(QStringLiteral("Identity"));
-            logger.debug("Reading a change of a window of %{public}ld tabs ran out of its budget; lining it up instead",
-                         std::int64_t(k.window.tabs.size()));
+            if (k.readings.empty())
+                logger.debug("Reading a change of a window of %{public}ld tabs ran out of its budget; lining it up instead",
+                             std::int64_t(k.window.tabs.size()));
+            else
+                logger.debug("Reading a change of a window of %{public}ld tabs ran out of its budget; taking the cheapest reading it found",
+                             std::int64_t(k.window.tabs.size()));
         }
+        if (!k.readings.empty()) return;
         k.lined = lineUpWindow({k.placeKeys, k.placeAddresses}, {k.tabKeys, k.urlNumbers});
         for (std::size_t e = 0; e < k.offered.size(); ++e) {
             const auto i = k.lined->tabOf[e];

@@ -752,6 +752,7 @@ TEST(TabIdentityRegistry, MovedBlocksAndLargeChangesOfFewPagesKeepEveryId) {
         std::string what;
         Tabs first;
         std::function<void(Tabs &)> change;
+        bool activeFollows = true;  // or the tab now first is made active
     };
     std::vector<Case> cases;
     const Tabs s{tab(QStringLiteral("S"))};
@@ -784,6 +785,12 @@ TEST(TabIdentityRegistry, MovedBlocksAndLargeChangesOfFewPagesKeepEveryId) {
                              tabs = std::move(left);
                          }});
     }
+    // Read in full, the cheapest is the tab now first dragged alone and the rest after: more than
+    // any budget allows to rule out, on two pages.
+    Tabs halves;
+    for (std::size_t k = 0; k < 2000; ++k) halves.push_back(tab(random() % 2 == 0 ? QStringLiteral("A") : QStringLiteral("B")));
+    cases.push_back({"two pages, 2000 tabs, the second half dragged before the first, the tab now first made active", halves,
+                     moved(1000, 1000, 0), false});
     for (const auto &c : cases) {
         SCOPED_TRACE(c.what);
         TabIdentityRegistry registry;
@@ -794,7 +801,8 @@ TEST(TabIdentityRegistry, MovedBlocksAndLargeChangesOfFewPagesKeepEveryId) {
         const auto active = windows[0].tabs().front().id;
         c.change(windows[0].tabs());
         const auto &now = windows[0].tabs();
-        windows[0].active() = std::size_t(std::find_if(now.begin(), now.end(), [&](const auto &t) { return t.id == active; }) - now.begin());
+        if (c.activeFollows)
+            windows[0].active() = std::size_t(std::find_if(now.begin(), now.end(), [&](const auto &t) { return t.id == active; }) - now.begin());
         EXPECT_EQ(pollAndCheck(registry, windows, seen), 0);
     }
 }
