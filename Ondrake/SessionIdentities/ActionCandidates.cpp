@@ -177,6 +177,12 @@ void ActionCandidates::anchoredAt(const Strip &s, const Activity &active, bool m
     const auto commonBefore = [&](std::size_t p, std::size_t t) {
         return mirrored ? cmp_.stripCommon(s, length - p, m - t) : cmp_.stripCommonBefore(s, p, t);
     };
+    // How many times the strip's [p, p + size) shows in a row in this poll's tabs from t on, or
+    // back from t, up to `most`.
+    const auto repeats = [&](std::size_t p, std::size_t size, std::size_t t, bool back, std::size_t most) {
+        if (!mirrored) return cmp_.repeats(s, p, size, t, back, most);
+        return cmp_.repeats(s, length - p - size, size, m - t, !back, most);
+    };
     std::vector<std::size_t> found;
     const auto inStrip = [&](std::uint32_t address, std::size_t from, std::size_t to) {
         found.clear();
@@ -247,15 +253,12 @@ void ActionCandidates::anchoredAt(const Strip &s, const Activity &active, bool m
         // The block brought back lands as well wherever the tabs before x repeat it, and the one
         // passed lands as well wherever those after y repeat it: the same pages at other places.
         const auto second = y - z;
-        std::size_t back = 0;
-        for (auto at = x; at >= second && !cmp_.budget().exhausted() && common(z, at - second) >= second; at -= second) ++back;
-        if (back > 0)
+        if (const auto back = repeats(z, second, x, true, x / second); back > 0)
             for (const auto j : stepsOf(back, x, second, true)) push(x - j * second, z, y);
         if (!last) return;
         const auto first = z - x;
-        std::size_t on = 0;
-        for (auto at = y; at + first <= std::min(length, m) && !cmp_.budget().exhausted() && common(x, at) >= first; at += first) ++on;
-        if (on > 0)
+        const auto room = std::min(length, m);
+        if (const auto on = y < room ? repeats(x, first, y, false, (room - y) / first) : 0; on > 0)
             for (const auto j : stepsOf(on, y, first, false)) push(x, z, y + j * first);
     };
     // A drag done first whose block the second action cuts: the second drags the rest of the
@@ -279,6 +282,58 @@ void ActionCandidates::anchoredAt(const Strip &s, const Activity &active, bool m
             if (passed == any) continue;
             inTabs(passed, d + 1, d + shown + 1);
             for (const auto e : found) ys.push_back(rest + (e - d));
+        }
+    };
+    // The ends y of a block brought [z, y) before x, for the tabs d in [from, to) that show
+    // `address` where the block passed starts again, `lead` tabs in, `by` further back. Where
+    // the block passed shows one page, y and y + 1 give the same pages when the tab at y shows
+    // it too: of such a slide only its start is worth trying, which moves the places least, and
+    // where the tab dragged alone or the active one lands beside the active tab, as near as what
+    // opens or closes may shift it.
+    const auto runFrom = [&](std::size_t p) { return p < length ? cmp_.stripRun(s, mirrored ? length - 1 - p : p, mirrored) : 0; };
+    const auto firstTab = [&](std::uint32_t address, std::size_t from, std::size_t to) -> std::optional<std::size_t> {
+        to = std::min(to, m);
+        if (from >= to) return std::nullopt;
+        if (!mirrored) return cmp_.tabOf(address, from, to, false);
+        const auto t = cmp_.tabOf(address, m - to, m - from, true);
+        return t ? std::optional(m - 1 - *t) : std::nullopt;
+    };
+    const auto samePage = [&](std::size_t p, std::size_t r) {
+        return cmp_.samePageAt(s, mirrored ? length - 1 - p : p, mirrored ? length - 1 - r : r);
+    };
+    const auto slideEnds = [&](std::size_t x, std::size_t z, std::uint32_t address, std::size_t from, std::size_t to,
+                               std::size_t lead, std::ptrdiff_t by, std::vector<std::size_t> &ys) {
+        const auto yOf = [&](std::size_t d) { return std::ptrdiff_t(z + d) - std::ptrdiff_t(lead + x) - by; };
+        const auto dOf = [&](std::ptrdiff_t y) { return std::size_t(y - std::ptrdiff_t(z) + std::ptrdiff_t(lead + x) + by); };
+        const bool onePage = runFrom(x) >= z - x;
+        std::vector<std::size_t> landings;  // places of the block passed whose landing tells readings apart
+        if (onePage && activeTab_ && !active.any) {
+            if (z - x == 1) landings.push_back(x);
+            for (std::size_t i = 0; i < active.count; ++i) {
+                const auto [f, t] = active.spans[i];
+                const auto lo = mirrored ? length - std::min(t, length) : f;
+                const auto hi = mirrored ? length - std::min(f, length) : t;
+                for (auto p = std::max(lo, x); p < std::min(hi, z); ++p) landings.push_back(p);
+            }
+        }
+        const auto a = activeTab_ ? std::ptrdiff_t(mirrored ? m - 1 - *activeTab_ : *activeTab_) : 0;
+        const auto shift = std::abs(offset) + 1;
+        for (auto cur = from; cur < to && !cmp_.budget().exhausted();) {
+            const auto d = firstTab(address, cur, to);
+            if (!d) return;
+            cur = *d + 1;
+            const auto y = yOf(*d);
+            if (y <= std::ptrdiff_t(z)) continue;
+            ys.push_back(std::size_t(y));
+            if (!onePage || std::size_t(y) >= length || !samePage(x, std::size_t(y))) continue;
+            const auto end = y + std::ptrdiff_t(runFrom(std::size_t(y)));
+            for (const auto l : landings)
+                for (auto near = a - shift; near <= a + shift; ++near) {
+                    const auto y2 = near + std::ptrdiff_t(z) - std::ptrdiff_t(l);
+                    if (y2 <= y || y2 > end) continue;
+                    if (const auto d2 = dOf(y2); d2 < to && firstTab(address, d2, d2 + 1)) ys.push_back(std::size_t(y2));
+                }
+            cur = std::max(cur, dOf(end + 1));
         }
     };
     if (q >= m && q >= length) return;
@@ -330,12 +385,10 @@ void ActionCandidates::anchoredAt(const Strip &s, const Activity &active, bool m
                     }
                     // A last action's y stands where the strip shows this poll's to the end, or past it.
                     const auto tail = last && last->from + x + lead > z ? last->from + x + lead - z : 0;
-                    inTabs(sx, std::max(x + 1 + lead, tail), last ? x + same + 1 + lead : m);
-                    for (const auto d : found) {
-                        const auto y = std::ptrdiff_t(z + (d - lead - x));
-                        ys.push_back(std::size_t(y));
-                        if (!last && offset != 0 && y - offset > std::ptrdiff_t(z)) ys.push_back(std::size_t(y - offset));
-                    }
+                    const auto from = std::max(x + 1 + lead, tail);
+                    const auto to = last ? x + same + 1 + lead : m;
+                    slideEnds(x, z, sx, from, to, lead, 0, ys);
+                    if (!last && offset != 0) slideEnds(x, z, sx, from, to, lead, offset, ys);
                 }
                 // Or the block brought ends where it stops showing this poll's tabs, what it
                 // passed having gone elsewhere, or beside the active tab it brings: a tab dragged

@@ -34,6 +34,24 @@ void prefixHashes(std::vector<std::uint64_t> &out, std::size_t n, const ValueAt 
     }
 }
 
+// The largest k in [from, limit] for which `holds`, which holds up to some k and not past it:
+// in a few steps, doubling, then halving.
+template<typename Holds>
+std::size_t longest(std::size_t from, std::size_t limit, const Holds &holds) {
+    std::size_t step = 1;
+    while (from + step <= limit && holds(from + step)) {
+        from += step;
+        step *= 2;
+    }
+    auto hi = std::min(limit, from + step - 1);
+    while (from < hi) {
+        const auto mid = (from + hi + 1) / 2;
+        if (holds(mid)) from = mid;
+        else hi = mid - 1;
+    }
+    return from;
+}
+
 }  // namespace
 
 StretchComparison::StretchComparison(Tables &tables, const WindowPages &pages, const SearchBudget &budget)
@@ -122,12 +140,16 @@ std::size_t StretchComparison::mismatches(std::size_t p, std::size_t t, std::siz
     return count;
 }
 
-std::uint32_t StretchComparison::addressAt(const Strip &s, std::size_t at) const {
+std::optional<std::size_t> StretchComparison::placeAt(const Strip &s, std::size_t at) {
     for (std::size_t i = 0; i < s.count(); ++i) {
-        if (at < s[i].length) return s[i].opened ? kAnyAddress : pages_.placeAddresses[s[i].from + at];
+        if (at < s[i].length) return s[i].opened ? std::nullopt : std::optional<std::size_t>(s[i].from + at);
         at -= s[i].length;
     }
-    return kAnyAddress;
+    return std::nullopt;
+}
+std::uint32_t StretchComparison::addressAt(const Strip &s, std::size_t at) const {
+    const auto place = placeAt(s, at);
+    return place ? pages_.placeAddresses[*place] : kAnyAddress;
 }
 std::size_t StretchComparison::stripCommon(const Strip &s, std::size_t at, std::size_t t, bool byPage) const {
     std::size_t total = 0;
@@ -211,6 +233,15 @@ bool StretchComparison::onlyOpened(const Strip &s, std::size_t from, std::size_t
     }
     return true;
 }
+bool StretchComparison::onlyStanding(const Strip &s, std::size_t from, std::size_t to) {
+    std::size_t start = 0;
+    for (std::size_t i = 0; i < s.count(); ++i) {
+        const auto end = start + s[i].length;
+        if (end > from && start < to && s[i].opened) return false;
+        start = end;
+    }
+    return true;
+}
 
 void StretchComparison::indexAddresses() const {
     if (indexed_) return;
@@ -271,6 +302,76 @@ void StretchComparison::tabPositionsOf(std::uint32_t address, std::size_t from, 
     const auto found = within(tables_.tabStarts, tables_.tabs, address, from, std::min(to, m_));
     budget_.spend(found.size() + 1);
     out.insert(out.end(), found.begin(), found.end());
+}
+
+std::optional<std::size_t> StretchComparison::tabOf(std::uint32_t address, std::size_t from, std::size_t to, bool last) const {
+    indexAddresses();
+    budget_.spend();
+    const auto found = within(tables_.tabStarts, tables_.tabs, address, from, std::min(to, m_));
+    if (found.empty()) return std::nullopt;
+    return last ? found.back() : found.front();
+}
+
+std::size_t StretchComparison::placeRun(std::size_t p, std::size_t limit, bool backward) const {
+    if (limit == 0) return 0;
+    hashPages();
+    // A stretch shows one page where it equals itself shifted by one.
+    return longest(1, limit, [&](std::size_t length) {
+        budget_.spend();
+        const auto from = backward ? p + 1 - length : p;
+        return hashOf(tables_.placePageHashes, from, length - 1) == hashOf(tables_.placePageHashes, from + 1, length - 1);
+    });
+}
+
+bool StretchComparison::samePlaces(std::size_t a, std::size_t b) const {
+    budget_.spend();
+    return pages_.placeAddresses[a] == pages_.placeAddresses[b] && pages_.places[a].titleHash == pages_.places[b].titleHash;
+}
+bool StretchComparison::samePageAt(const Strip &s, std::size_t a, std::size_t b) const {
+    const auto p = placeAt(s, a);
+    const auto q = placeAt(s, b);
+    return p && q && samePlaces(*p, *q);
+}
+
+std::size_t StretchComparison::stripRun(const Strip &s, std::size_t at, bool backward) const {
+    std::size_t i = 0;
+    std::size_t start = 0;
+    for (; i < s.count() && at >= start + s[i].length; ++i) start += s[i].length;
+    if (i == s.count() || s[i].opened) return 0;
+    const auto place = s[i].from + (at - start);
+    std::size_t within = backward ? at - start + 1 : s[i].length - (at - start);
+    auto run = placeRun(place, within, backward);
+    auto total = run;
+    // On into the next segments while they go on showing it.
+    while (run == within && (backward ? i > 0 : i + 1 < s.count())) {
+        const auto &seg = s[backward ? --i : ++i];
+        const auto first = backward ? seg.from + seg.length - 1 : seg.from;
+        if (seg.opened || !samePlaces(first, place)) break;
+        within = seg.length;
+        run = placeRun(first, within, backward);
+        total += run;
+    }
+    return total;
+}
+
+std::size_t StretchComparison::repeats(const Strip &s, std::size_t at, std::size_t length, std::size_t t, bool backward,
+                                      std::size_t most) const {
+    most = std::min(most, (backward ? t : m_ - std::min(t, m_)) / std::max<std::size_t>(length, 1));
+    const auto copy = [&](std::size_t k) { return stripCommon(s, at, backward ? t - k * length : t + (k - 1) * length) >= length; };
+    if (most == 0 || !copy(1)) return 0;
+    // An opened tab may show any page: each copy compared by itself.
+    if (!onlyStanding(s, at, at + length)) {
+        std::size_t k = 1;
+        while (k < most && copy(k + 1)) ++k;
+        return k;
+    }
+    // Else k copies in a row where the tabs they span equal themselves shifted by one copy.
+    return longest(1, most, [&](std::size_t k) {
+        budget_.spend();
+        const auto span = (k - 1) * length;
+        const auto from = backward ? t - k * length : t;
+        return hashOf(tables_.tabHashes, from, span) == hashOf(tables_.tabHashes, from + length, span);
+    });
 }
 
 }  // namespace ondrake

@@ -96,6 +96,8 @@ public:
     // The address at a place of the strip; any for an opened tab, which may show any.
     static constexpr std::uint32_t kAnyAddress = std::numeric_limits<std::uint32_t>::max();
     std::uint32_t addressAt(const Strip &s, std::size_t at) const;
+    // The place at a place of the strip; none for an opened tab.
+    static std::optional<std::size_t> placeAt(const Strip &s, std::size_t at);
     // How many of the strip's tabs from `at` show the addresses of this poll's tabs from `t`.
     std::size_t stripCommon(const Strip &s, std::size_t at, std::size_t t, bool byPage = false) const;
     // The same backwards, ending before `at` and `t`.
@@ -104,6 +106,7 @@ public:
     // for up to `spare` of them, which it takes from.
     bool fits(const Strip &s, std::size_t at, std::size_t t, std::size_t length, int &spare) const;
     static bool onlyOpened(const Strip &s, std::size_t from, std::size_t to);
+    static bool onlyStanding(const Strip &s, std::size_t from, std::size_t to);
     // The strip's pages (address and title, an opened tab as one page of its own) as one number,
     // equal for strips that show the same pages in the same order however they were cut; none
     // for a strip that opens too many tabs at once to hash cheaply.
@@ -114,10 +117,23 @@ public:
                           std::vector<std::size_t> &out) const;
     // This poll's tabs in [from, to) that show the address, ascending.
     void tabPositionsOf(std::uint32_t address, std::size_t from, std::size_t to, std::vector<std::size_t> &out) const;
+    // The first (or the last) of them.
+    std::optional<std::size_t> tabOf(std::uint32_t address, std::size_t from, std::size_t to, bool last) const;
+    // How many times the strip's tabs [at, at + length) show in a row in this poll's tabs from
+    // `t` on, or back from `t`, by address, up to `most`.
+    std::size_t repeats(const Strip &s, std::size_t at, std::size_t length, std::size_t t, bool backward, std::size_t most) const;
+    // How many of the strip's tabs from `at` on (or back from it) show the page of the tab at
+    // `at`, counting it; none for an opened tab.
+    std::size_t stripRun(const Strip &s, std::size_t at, bool backward) const;
+    // Whether two of the strip's tabs show the same page, address and title; not opened ones.
+    bool samePageAt(const Strip &s, std::size_t a, std::size_t b) const;
 
 private:
     std::uint64_t hashOf(const std::vector<std::uint64_t> &h, std::size_t at, std::size_t length) const;
     bool same(std::size_t p, std::size_t t, bool byPage) const;
+    // How many places from `p` on (or back from it), up to `limit`, show the page of `p`.
+    std::size_t placeRun(std::size_t p, std::size_t limit, bool backward) const;
+    bool samePlaces(std::size_t a, std::size_t b) const;
     void indexAddresses() const;
 
     Tables &tables_;
