@@ -381,6 +381,7 @@ BENCHMARK(BM_SessionIdsRandomPollAgain)
     ->Args({16000, 0, 2, 32})
     ->Args({2000, 80, 3, 9})
     ->Args({32000, 80, 3, 24})
+    ->Args({16000, 0, 1, 34})
     ->Unit(benchmark::kMillisecond);
 
 // Three long runs of one page each between a hundred pages shown once at either end, and the

@@ -146,9 +146,9 @@ void ActionCandidates::drags(const Strip &s, const Activity &active, int spare, 
         addUnique(mirrored, length - e.tailStart[k]);
     }
     for (const auto q : anchors)
-        if (q < length) anchoredAt(s, active, false, q, Finish{e.tailStart[most], spare}, {}, out);
+        if (q < length) anchoredAt(s, active, false, q, Finish{e.tailStart[most], spare}, {}, 0, out);
     for (const auto q : mirrored)
-        if (q < length) anchoredAt(s, active, true, q, Finish{length - std::min(e.head[most], length), spare}, {}, out);
+        if (q < length) anchoredAt(s, active, true, q, Finish{length - std::min(e.head[most], length), spare}, {}, 0, out);
     // A page shown once before and now that stands at a difference went where it shows now.
     for (const auto at : {h0, e0 > 0 ? e0 - 1 : length}) {
         if (at >= length) continue;
@@ -162,7 +162,7 @@ void ActionCandidates::drags(const Strip &s, const Activity &active, int spare, 
 }
 
 void ActionCandidates::anchoredAt(const Strip &s, const Activity &active, bool mirrored, std::size_t q, std::optional<Finish> last,
-                                  std::span<const std::size_t> there, std::vector<Op> &out) const {
+                                  std::span<const std::size_t> there, std::size_t far, std::vector<Op> &out) const {
     const auto length = s.length();
     const auto m = m_;
     const auto any = StretchComparison::kAnyAddress;
@@ -386,9 +386,13 @@ void ActionCandidates::anchoredAt(const Strip &s, const Activity &active, bool m
                     // A last action's y stands where the strip shows this poll's to the end, or past it.
                     const auto tail = last && last->from + x + lead > z ? last->from + x + lead - z : 0;
                     const auto from = std::max(x + 1 + lead, tail);
-                    const auto to = last ? x + same + 1 + lead : m;
-                    slideEnds(x, z, sx, from, to, lead, 0, ys);
-                    if (!last && offset != 0) slideEnds(x, z, sx, from, to, lead, offset, ys);
+                    slideEnds(x, z, sx, from, x + same + 1 + lead, lead, 0, ys);
+                    // Before a second action inside the block brought: what follows the block
+                    // passed shows this poll's tabs to the far end, as many later as it opened.
+                    if (!last) {
+                        const auto atFar = std::ptrdiff_t(far + x + lead) - std::ptrdiff_t(z) + offset;
+                        slideEnds(x, z, sx, std::size_t(std::max(std::ptrdiff_t(from), atFar)), m, lead, offset, ys);
+                    }
                 }
                 // Or the block brought ends where it stops showing this poll's tabs, what it
                 // passed having gone elsewhere, or beside the active tab it brings: a tab dragged
@@ -483,7 +487,7 @@ void ActionCandidates::last(const Strip &s, const Activity &active, int spare, s
     else drags(s, active, spare, e, out);
 }
 
-void ActionCandidates::first(const Strip &s, const Activity &active, int spare, std::vector<Op> &out) const {
+void ActionCandidates::first(const Strip &s, const Activity &active, int spare, bool beforeLast, std::vector<Op> &out) const {
     const auto length = s.length();
     const auto e = edgesOf(s);
     const auto titled = titledEnds(s, 0);
@@ -501,9 +505,13 @@ void ActionCandidates::first(const Strip &s, const Activity &active, int spare, 
     for (std::size_t i = 0; i < active.count && !active.any; ++i)
         if (const auto [from, to] = active.spans[i]; to == from + 1 && to <= length && length > 1)
             out.push_back({Op::Kind::close, from, 1, 0, false});
+    // Where the last action is inside a block of this one, the strip shows this poll's tabs from
+    // the far edge of the difference on; with more to come, it need not.
+    const auto farFromStart = beforeLast ? std::min(e.tailStart[most], length) : 0;
+    const auto farFromEnd = beforeLast ? length - std::min(e.head[most], length) : 0;
     for (std::size_t k = 0; k <= most; ++k) {
-        anchoredAt(s, active, false, e.head[k], std::nullopt, fromEnd, out);
-        anchoredAt(s, active, true, length - e.tailStart[k], std::nullopt, fromStart, out);
+        anchoredAt(s, active, false, e.head[k], std::nullopt, fromEnd, farFromStart, out);
+        anchoredAt(s, active, true, length - e.tailStart[k], std::nullopt, fromStart, farFromEnd, out);
     }
 }
 

@@ -34,8 +34,9 @@ public:
     // a drag whose blocks reach from one to the other. Whichever comes second of two actions that
     // stand apart, one of them stands at each end; a drag that spans both ends, done first, leaves
     // what the other action did inside one of its blocks.
-    // With `spare` tabs sent elsewhere before it, at either end.
-    void first(const Strip &s, const Activity &active, int spare, std::vector<Op> &out) const;
+    // With `spare` tabs sent elsewhere before it, at either end; `beforeLast` where one action
+    // is left after it.
+    void first(const Strip &s, const Activity &active, int spare, bool beforeLast, std::vector<Op> &out) const;
     // Every action whose edges stand inside the difference, or slide from it, the cheaper kinds
     // first, each handed to `visit` as it is found until that answers false or the budget is
     // spent: the first of three actions on a short difference, or of two where the places the
@@ -69,13 +70,14 @@ private:
     // or, mirrored, from its end: everything before `q` stands as it stood, or slid along tabs
     // alike, and the action brings the tab to q. A last action must leave the rest standing
     // (`last`: from where, with how many tabs sent elsewhere); a first one may stop anywhere,
-    // also at the cuts `there`.
+    // also at the cuts `there`, and from `far` on the strip shows this poll's tabs to the far
+    // end but for tabs sent elsewhere.
     struct Finish {
         std::size_t from = 0;
         int spare = 0;
     };
     void anchoredAt(const Strip &s, const Activity &active, bool mirrored, std::size_t q, std::optional<Finish> last,
-                    std::span<const std::size_t> there, std::vector<Op> &out) const;
+                    std::span<const std::size_t> there, std::size_t far, std::vector<Op> &out) const;
     std::optional<std::size_t> shownOnceAt(std::uint32_t address) const;
 
     const StretchComparison &cmp_;

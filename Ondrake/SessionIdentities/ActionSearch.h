@@ -127,7 +127,7 @@ private:
         } else {
             // The first of three actions stands anywhere near a short difference; of two, one
             // stands at each end of what is left.
-            candidates_.first(s, active, most() - int(chosen.size()) - 2, ops);
+            candidates_.first(s, active, most() - int(chosen.size()) - 2, left == 2, ops);
             if (chosen.empty() && left > 2 && candidates_.isShort(s))
                 candidates_.everyNear(s, active, [&](const Op &op) {
                     ops.push_back(op);
@@ -400,27 +400,30 @@ private:
 
     // Pages that retitled: identical tabs retitle together, so each title of an address that
     // became another counts once, then each tab that did. Told by the numbers of addresses and
-    // the hashes of titles, so that a stretch's texts are not read again.
+    // the hashes of titles, so that a stretch's texts are not read again; paid as it goes, as
+    // readings that tie may be many and a window may retitle thousands.
     std::pair<std::size_t, std::size_t> retitles(const ActionReading &r) const {
         cmp_.hashPages();
-        std::vector<std::uint64_t> changes;
+        retitleKinds_.reset(64);
+        std::size_t tabs = 0;
         std::size_t t = 0;
         for (std::size_t i = 0; i < r.segmentCount_; ++i) {
             const auto &seg = r.segments_[i];
             if (!seg.opened && !cmp_.sameStretch(seg.from, t, seg.length, true))
-                for (std::uint32_t k = 0; k < seg.length; ++k) {
+                for (std::size_t k = 0; k < seg.length; ++k) {
+                    k += cmp_.common(seg.from + k, t + k, seg.length - k, true);
+                    if (k >= seg.length) break;
                     const auto address = pages_.placeAddresses[seg.from + k];
                     const auto was = pages_.places[seg.from + k].titleHash;
                     const auto now = pages_.tabs[t + k].titleHash;
-                    if (address == pages_.tabAddresses[t + k] && was != now)
-                        changes.push_back(std::uint64_t(address) * 0x9E3779B97F4A7C15ull ^ was * 0xC2B2AE3D27D4EB4Full ^
-                                          (now * 0xFF51AFD7ED558CCDull));
+                    if (address != pages_.tabAddresses[t + k]) continue;
+                    ++tabs;
+                    retitleKinds_[(std::uint64_t(address) * 0x9E3779B97F4A7C15ull ^ was * 0xC2B2AE3D27D4EB4Full ^ (now * 0xFF51AFD7ED558CCDull)) | 1];
                 }
             t += seg.length;
         }
-        const auto tabs = changes.size();
-        std::sort(changes.begin(), changes.end());
-        return {std::size_t(std::unique(changes.begin(), changes.end()) - changes.begin()), tabs};
+        cmp_.budget().spend(tabs);
+        return {retitleKinds_.size(), tabs};
     }
 
     bool better(Found &a, Found &b) const {
@@ -479,6 +482,7 @@ private:
     mutable std::vector<std::uint32_t> placePages_;
     mutable std::vector<std::uint32_t> tabPages_;
     mutable KeyedTable<std::uint32_t> pageNumbers_;  // by page key
+    mutable KeyedTable<char> retitleKinds_;           // by address, title before and after
     mutable std::vector<std::pair<std::uint32_t, std::uint32_t>> closedCounts_;  // (the reading's mark, count) by page
     mutable std::uint32_t closedMark_ = 0;
 };
