@@ -272,14 +272,25 @@ std::vector<ActionReading> ActionReader::read(const WindowPages &pages, WindowFo
     if (fewest <= std::size_t(most) && closedCount == 0) fewest = std::max(fewest, fewestByRuns(pages, std::size_t(most), budget));
     if (fewest > std::size_t(most)) return {};
     search.allow(most);
+    // A search cut short answers with the cheapest reading of the numbers of actions it tried in
+    // full, where those actions alone explain every page in order, which a line-up cannot
+    // promise. One that sends a tab elsewhere patches what it does not explain, as a reading of
+    // one more action might instead: there the line-up decides.
+    std::optional<Search::Found> finished;
+    decltype(search.byAddress) finishedAlternatives;
     for (int level = 0; level <= most; ++level) {
         if (level == 3) budget.grant(kStepsForAThirdAction);
         for (const auto &start : starts) search.level(start.strip, start.active, start.closedKept, level);
-        if (budget.exhausted() || (search.best && search.best->reading.cost().total < std::uint64_t(level + 1) * ReadingCost::kAction))
+        if (budget.exhausted()) {
+            if (finished && finished->navigations > 0) finished.reset();
+            search.best = std::move(finished);
+            search.byAddress = std::move(finishedAlternatives);
             break;
+        }
+        if (search.best && search.best->reading.cost().total < std::uint64_t(level + 1) * ReadingCost::kAction) break;
+        finished = search.best;
+        finishedAlternatives = search.byAddress;
     }
-    // A search cut short answers with the cheapest reading it found: a cheaper one was not ruled
-    // out, but what was found explains the pages in order, which a line-up cannot promise.
     if (!search.best || !search.holds(*search.best)) return {};
     search.countRetitles(*search.best);
 
