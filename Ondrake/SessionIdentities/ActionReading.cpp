@@ -272,24 +272,18 @@ std::vector<ActionReading> ActionReader::read(const WindowPages &pages, WindowFo
     if (fewest <= std::size_t(most) && closedCount == 0) fewest = std::max(fewest, fewestByRuns(pages, std::size_t(most), budget));
     if (fewest > std::size_t(most)) return {};
     search.allow(most);
-    // A search cut short answers with the cheapest reading of the numbers of actions it tried in
-    // full, where those actions alone explain every page in order, which a line-up cannot
-    // promise. One that sends a tab elsewhere patches what it does not explain, as a reading of
-    // one more action might instead: there the line-up decides.
-    std::optional<Search::Found> finished;
-    decltype(search.byAddress) finishedAlternatives;
+    // A search cut short answers with the cheapest reading it found where its actions alone
+    // explain every page, which a line-up cannot promise. One that sends a tab elsewhere patches
+    // what its actions do not explain, as a reading of one more action might instead: there the
+    // line-up decides.
     for (int level = 0; level <= most; ++level) {
         if (level == 3) budget.grant(kStepsForAThirdAction);
         for (const auto &start : starts) search.level(start.strip, start.active, start.closedKept, level);
         if (budget.exhausted()) {
-            if (finished && finished->navigations > 0) finished.reset();
-            search.best = std::move(finished);
-            search.byAddress = std::move(finishedAlternatives);
+            if (search.best && search.best->navigations > 0) search.best.reset();
             break;
         }
         if (search.best && search.best->reading.cost().total < std::uint64_t(level + 1) * ReadingCost::kAction) break;
-        finished = search.best;
-        finishedAlternatives = search.byAddress;
     }
     if (!search.best || !search.holds(*search.best)) return {};
     search.countRetitles(*search.best);

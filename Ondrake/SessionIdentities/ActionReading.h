@@ -60,8 +60,8 @@ private:
 // that pairs the earlier places with the earlier tabs; after it, for each address a reading of
 // as many actions closes or opens one tab of alone, the cheapest such, so that polls of several
 // windows can be read together. Nothing when no reading fits; where the search ran out of its
-// budget (which the budget then tells), the cheapest of fewer actions that sends no tab
-// elsewhere, if any. The tables it needs are kept from one read to the next.
+// budget (which the budget then tells), the cheapest it found that sends no tab elsewhere, if
+// any. The tables it needs are kept from one read to the next.
 class ActionReader {
 public:
     // What the readings of one poll may spend together. Every unit of work is a step (a

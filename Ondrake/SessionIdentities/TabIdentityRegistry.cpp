@@ -201,7 +201,7 @@ std::vector<SafariWindow> TabIdentityRegistry::assign(const std::vector<SafariSn
                 logger.debug("Reading a change of a window of %{public}ld tabs ran out of its budget; lining it up instead",
                              std::int64_t(k.window.tabs.size()));
             else
-                logger.debug("Reading a change of a window of %{public}ld tabs ran out of its budget; taking the cheapest reading of fewer actions",
+                logger.debug("Reading a change of a window of %{public}ld tabs ran out of its budget; taking the cheapest reading it found",
                              std::int64_t(k.window.tabs.size()));
         }
         if (!k.readings.empty()) return;
