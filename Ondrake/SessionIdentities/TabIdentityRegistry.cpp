@@ -191,9 +191,10 @@ std::vector<SafariWindow> TabIdentityRegistry::assign(const std::vector<SafariSn
         stepsLeft -= std::min(stepsLeft, share > budget.left() ? share - budget.left() : 0);
         return budget.exhausted();
     };
-    // Where no reading fits, a line-up. A tab that lines up with its own page keeps that
-    // entry's id, unless this system closed that tab: a twin of it may stand there now.
-    const auto lineUp = [&](WindowWork &k, bool ranOut) {
+    // A window read: a search that ran out says so. Where no reading fits, a line-up: a tab
+    // that lines up with its own page keeps that entry's id, unless this system closed that tab,
+    // as a twin of it may stand there now.
+    const auto settle = [&](WindowWork &k, bool ranOut) {
         if (ranOut) {
             ++overBudget_;
             static const Logger logger(QStringLiteral("Identity"));
@@ -287,7 +288,7 @@ std::vector<SafariWindow> TabIdentityRegistry::assign(const std::vector<SafariSn
             waiting.push_back(work.size() - 1);
             tabsWaiting += tabsHere;
         } else {
-            lineUp(k, ranOut);
+            settle(k, ranOut);
         }
     }
     for (const auto w : waiting) {
@@ -295,7 +296,7 @@ std::vector<SafariWindow> TabIdentityRegistry::assign(const std::vector<SafariSn
         const auto tabsHere = k.window.tabs.size() + k.prev.size();
         const auto share = tabsWaiting <= tabsHere ? stepsLeft : std::size_t(double(stepsLeft) * double(tabsHere) / double(tabsWaiting));
         tabsWaiting -= std::min(tabsWaiting, tabsHere);
-        lineUp(k, readWindow(k, share));
+        settle(k, readWindow(k, share));
     }
     readTogether(work, now, claimed);
     followAcrossWindows(work, claimed);
