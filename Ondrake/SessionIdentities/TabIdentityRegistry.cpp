@@ -198,12 +198,9 @@ std::vector<SafariWindow> TabIdentityRegistry::assign(const std::vector<SafariSn
         if (ranOut) {
             ++overBudget_;
             static const Logger logger(QStringLiteral("Identity"));
-            if (k.readings.empty())
-                logger.debug("Reading a change of a window of %{public}ld tabs ran out of its budget; lining it up instead",
-                             std::int64_t(k.window.tabs.size()));
-            else
-                logger.debug("Reading a change of a window of %{public}ld tabs ran out of its budget; taking the cheapest reading it found",
-                             std::int64_t(k.window.tabs.size()));
+            logger.debug("Reading a change of a window of %{public}ld tabs ran out of its budget; %{public}s",
+                         std::int64_t(k.window.tabs.size()),
+                         k.readings.empty() ? "lining it up instead" : "taking the cheapest reading it found");
         }
         if (!k.readings.empty()) return;
         k.lined = lineUpWindow({k.placeKeys, k.placeAddresses}, {k.tabKeys, k.urlNumbers});
