@@ -1,8 +1,9 @@
 #include "ActionCandidates.h"
 
 #include <algorithm>
-#include <tuple>
 #include <limits>
+#include <tuple>
+#include <utility>
 
 namespace ondrake {
 
@@ -314,13 +315,16 @@ void ActionCandidates::anchoredAt(const Strip &s, const Activity &active, bool m
                     for (const auto y : there) ys.push_back(y);
                     crossed(x, z + same, x + same, ys);
                 }
+                // Paid as sorting them all; but many tabs of a page point to the same few ends,
+                // so those are dropped first, and each is tried once, in order.
                 cmp_.budget().spendSorting(ys.size());
                 if (cmp_.budget().exhausted()) return;
+                if (endSeen_.size() < length + 1) endSeen_.assign(length + 1, 0);
+                if (++endMark_ == 0) std::fill(endSeen_.begin(), endSeen_.end(), 0), endMark_ = 1;
+                std::erase_if(ys, [&](std::size_t y) { return y <= z || y > length || std::exchange(endSeen_[y], endMark_) == endMark_; });
                 std::sort(ys.begin(), ys.end());
-                ys.erase(std::unique(ys.begin(), ys.end()), ys.end());
                 for (const auto y : ys) {
                     if (cmp_.budget().exhausted()) return;
-                    if (y <= z || y > length) continue;
                     if (last) {
                         if (y < last->from) continue;
                         // Both blocks as this poll shows them, but for tabs sent elsewhere.

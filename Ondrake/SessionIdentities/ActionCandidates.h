@@ -86,6 +86,8 @@ private:
     std::optional<std::size_t> activeTab_;
     mutable std::vector<std::uint8_t> placeCount_{};  // by address, up to 2
     mutable std::vector<std::uint32_t> onceAt_{};     // by address: the one tab showing it
+    mutable std::vector<std::uint32_t> endSeen_{};    // by place: the mark of the block last offered an end there
+    mutable std::uint32_t endMark_ = 0;
 };
 
 }  // namespace ondrake

@@ -138,11 +138,17 @@ private:
             // sooner a reading is found, the less the rest costs. Where nearness is not asked,
             // by cost in the one sort that finds each action once.
             if (!(ranked_ && left > 2)) {
-                std::sort(ops.begin(), ops.end(), [](const Op &a, const Op &b) {
-                    return std::tuple(ReadingCost::of(a), a.kind, a.a, a.b, a.c, a.front) <
-                           std::tuple(ReadingCost::of(b), b.kind, b.a, b.b, b.c, b.front);
+                ranks_.clear();
+                ranks_.reserve(ops.size());
+                for (const auto &op : ops) ranks_.push_back({0, ReadingCost::of(op), op});
+                std::sort(ranks_.begin(), ranks_.end(), [](const Ranked &x, const Ranked &y) {
+                    const auto &a = x.op;
+                    const auto &b = y.op;
+                    return std::tie(x.cost, a.kind, a.a, a.b, a.c, a.front) < std::tie(y.cost, b.kind, b.a, b.b, b.c, b.front);
                 });
-                ops.erase(std::unique(ops.begin(), ops.end()), ops.end());
+                ops.clear();
+                for (const auto &r : ranks_)
+                    if (ops.empty() || !(ops.back() == r.op)) ops.push_back(r.op);
                 cmp_.budget().spendSorting(ops.size());
             } else {
                 std::sort(ops.begin(), ops.end(), [](const Op &a, const Op &b) {

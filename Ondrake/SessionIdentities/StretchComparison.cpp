@@ -297,9 +297,21 @@ void StretchComparison::stripPositionsOf(const Strip &s, std::uint32_t address, 
     }
 }
 
+// Up to so many tabs are read one by one rather than found by halving the list of an address,
+// which for a page shown at thousands of tabs takes longer.
+constexpr std::size_t kReadInTurn = 16;
+
 void StretchComparison::tabPositionsOf(std::uint32_t address, std::size_t from, std::size_t to, std::vector<std::size_t> &out) const {
     indexAddresses();
-    const auto found = within(tables_.tabStarts, tables_.tabs, address, from, std::min(to, m_));
+    to = std::min(to, m_);
+    if (from < to && to - from <= kReadInTurn) {
+        const auto before = out.size();
+        for (auto t = from; t < to; ++t)
+            if (pages_.tabAddresses[t] == address) out.push_back(t);
+        budget_.spend(out.size() - before + 1);
+        return;
+    }
+    const auto found = within(tables_.tabStarts, tables_.tabs, address, from, to);
     budget_.spend(found.size() + 1);
     out.insert(out.end(), found.begin(), found.end());
 }
@@ -307,7 +319,13 @@ void StretchComparison::tabPositionsOf(std::uint32_t address, std::size_t from, 
 std::optional<std::size_t> StretchComparison::tabOf(std::uint32_t address, std::size_t from, std::size_t to, bool last) const {
     indexAddresses();
     budget_.spend();
-    const auto found = within(tables_.tabStarts, tables_.tabs, address, from, std::min(to, m_));
+    to = std::min(to, m_);
+    if (from < to && to - from <= kReadInTurn) {
+        for (std::size_t k = 0; k < to - from; ++k)
+            if (const auto t = last ? to - 1 - k : from + k; pages_.tabAddresses[t] == address) return t;
+        return std::nullopt;
+    }
+    const auto found = within(tables_.tabStarts, tables_.tabs, address, from, to);
     if (found.empty()) return std::nullopt;
     return last ? found.back() : found.front();
 }
