@@ -134,6 +134,7 @@ private:
                     return true;
                 });
             cmp_.budget().spendSorting(2 * ops.size());
+            if (cmp_.budget().exhausted()) return;
             // Best first: those that leave the pages nearest this poll's, of them the cheaper. The
             // sooner a reading is found, the less the rest costs. Where nearness is not asked,
             // by cost in the one sort that finds each action once.
