@@ -218,7 +218,7 @@ std::vector<ActionReading> ActionReader::read(const WindowPages &pages, WindowFo
 
     if (budget.exhausted()) return {};
     const StretchComparison cmp(tables_, pages, budget);
-    Search search(cmp, pages, focus.activeTab);
+    Search search(cmp, pages, focus.activeTab, scratch_);
     search.keepAlternatives(focus.mayHaveLeft, focus.mayHaveCome);
     const auto closed = [&](std::size_t p) { return p < focus.closedPlaces.size() && focus.closedPlaces[p] != 0; };
     std::size_t closedCount = 0;

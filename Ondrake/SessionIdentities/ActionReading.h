@@ -95,6 +95,18 @@ private:
     StretchComparison::Tables tables_;
     std::vector<std::uint32_t> placeOf_;  // by address: the one place showing it, or none
     std::vector<std::uint32_t> rankOf_;   // by address: its rank among this poll's such tabs
+    // The search's lists, kept from one read to the next, as a first action's may be long: the
+    // actions to try at each depth, and those ranked.
+    struct Ranked {
+        std::size_t off;
+        std::uint64_t cost;
+        strip::Op op;
+    };
+    struct Scratch {
+        std::vector<std::vector<strip::Op>> actions;
+        std::vector<Ranked> ranked;
+    };
+    Scratch scratch_;
 };
 
 }  // namespace ondrake

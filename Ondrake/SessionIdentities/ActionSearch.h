@@ -20,9 +20,9 @@ public:
     using Op = strip::Op;
     using Strip = strip::Strip;
 
-    Search(const StretchComparison &cmp, const WindowPages &pages, std::optional<std::size_t> activeTab)
+    Search(const StretchComparison &cmp, const WindowPages &pages, std::optional<std::size_t> activeTab, Scratch &scratch)
         : cmp_(cmp), pages_(pages), n_(pages.places.size()), m_(pages.tabs.size()), activeTab_(activeTab),
-          candidates_(cmp, pages, activeTab) {}
+          candidates_(cmp, pages, activeTab), buffers_(scratch.actions), ranks_(scratch.ranked) {}
 
     struct Found {
         ActionReading reading;
@@ -462,11 +462,6 @@ private:
         return keepsAlternatives() ? atLeast / ReadingCost::kAction > most / ReadingCost::kAction : atLeast > most;
     }
 
-    struct Ranked {
-        std::size_t off;
-        std::uint64_t cost;
-        Op op;
-    };
 
     const StretchComparison &cmp_;
     const WindowPages &pages_;
@@ -480,12 +475,12 @@ private:
     int most_ = 2;
     // One list of actions for each depth, kept from one call to the next: a first action's
     // list may be long.
-    std::vector<std::vector<Op>> buffers_;
+    std::vector<std::vector<Op>> &buffers_;
     // For each number of actions, the pages and active tab reached, with the least cost.
     std::vector<std::unordered_map<std::uint64_t, std::uint64_t>> seen_;
     PageBalance balance_{cmp_, pages_};
     bool ranked_ = false;
-    std::vector<Ranked> ranks_;
+    std::vector<Ranked> &ranks_;
     mutable std::vector<std::uint32_t> placePages_;
     mutable std::vector<std::uint32_t> tabPages_;
     mutable KeyedTable<std::uint32_t> pageNumbers_;  // by page key
