@@ -462,7 +462,6 @@ private:
         return keepsAlternatives() ? atLeast / ReadingCost::kAction > most / ReadingCost::kAction : atLeast > most;
     }
 
-
     const StretchComparison &cmp_;
     const WindowPages &pages_;
     std::size_t n_;
@@ -473,8 +472,7 @@ private:
     std::span<const std::uint32_t> mayHaveCome_;
     bool everywhere_ = false;
     int most_ = 2;
-    // One list of actions for each depth, kept from one call to the next: a first action's
-    // list may be long.
+    // The reader's lists: the actions to try at each depth, and those ranked.
     std::vector<std::vector<Op>> &buffers_;
     // For each number of actions, the pages and active tab reached, with the least cost.
     std::vector<std::unordered_map<std::uint64_t, std::uint64_t>> seen_;
