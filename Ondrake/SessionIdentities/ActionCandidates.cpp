@@ -320,7 +320,10 @@ void ActionCandidates::anchoredAt(const Strip &s, const Activity &active, bool m
                 cmp_.budget().spendSorting(ys.size());
                 if (cmp_.budget().exhausted()) return;
                 if (endSeen_.size() < length + 1) endSeen_.assign(length + 1, 0);
-                if (++endMark_ == 0) std::fill(endSeen_.begin(), endSeen_.end(), 0), endMark_ = 1;
+                if (++endMark_ == 0) {
+                    std::fill(endSeen_.begin(), endSeen_.end(), 0);
+                    endMark_ = 1;
+                }
                 std::erase_if(ys, [&](std::size_t y) { return y <= z || y > length || std::exchange(endSeen_[y], endMark_) == endMark_; });
                 std::sort(ys.begin(), ys.end());
                 for (const auto y : ys) {

@@ -96,15 +96,22 @@ private:
     std::vector<std::uint32_t> placeOf_;  // by address: the one place showing it, or none
     std::vector<std::uint32_t> rankOf_;   // by address: its rank among this poll's such tabs
     // The search's lists, kept from one read to the next, as a first action's may be long: the
-    // actions to try at each depth, and those ranked.
+    // actions to try at each depth, and those ranked. One grown past what most searches take is
+    // let go before the next read, so that one large change does not keep its memory for good.
     struct Ranked {
         std::size_t off;
         std::uint64_t cost;
         strip::Op op;
     };
     struct Scratch {
+        static constexpr std::size_t kKept = std::size_t(1) << 16;
         std::vector<std::vector<strip::Op>> actions;
         std::vector<Ranked> ranked;
+        void trim() {
+            for (auto &list : actions)
+                if (list.capacity() > kKept) list = std::vector<strip::Op>();
+            if (ranked.capacity() > kKept) ranked = std::vector<Ranked>();
+        }
     };
     Scratch scratch_;
 };
