@@ -87,9 +87,11 @@ bool StretchComparison::sameStretch(std::size_t p, std::size_t t, std::size_t le
     return byPage ? hashOf(tables_.placePageHashes, p, length) == hashOf(tables_.tabPageHashes, t, length)
                   : hashOf(tables_.placeHashes, p, length) == hashOf(tables_.tabHashes, t, length);
 }
-bool StretchComparison::same(std::size_t p, std::size_t t, bool byPage) const {
+bool StretchComparison::sameTitle(std::size_t p, std::size_t t) const { return pages_.places[p].title == pages_.tabs[t].title; }
+// Small enough to be taken into the loops that compare tab by tab.
+inline bool StretchComparison::same(std::size_t p, std::size_t t, bool byPage) const {
     budget_.spend();
-    return pages_.placeAddresses[p] == pages_.tabAddresses[t] && (!byPage || pages_.places[p].title == pages_.tabs[t].title);
+    return pages_.placeAddresses[p] == pages_.tabAddresses[t] && (!byPage || sameTitle(p, t));
 }
 
 std::size_t StretchComparison::common(std::size_t p, std::size_t t, std::size_t limit, bool byPage) const {

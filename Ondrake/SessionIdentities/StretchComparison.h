@@ -131,6 +131,7 @@ public:
 private:
     std::uint64_t hashOf(const std::vector<std::uint64_t> &h, std::size_t at, std::size_t length) const;
     bool same(std::size_t p, std::size_t t, bool byPage) const;
+    bool sameTitle(std::size_t p, std::size_t t) const;
     // How many places from `p` on (or back from it), up to `limit`, show the page of `p`.
     std::size_t placeRun(std::size_t p, std::size_t limit, bool backward) const;
     bool samePlaces(std::size_t a, std::size_t b) const;
