@@ -288,6 +288,8 @@ void BM_SessionIdsRandomPolls(benchmark::State &state) {
     std::vector<Poll> polls;
     std::array<std::pair<double, std::string>, kShapes.size()> slowestOfShape{};  // and where, to be run again
     std::optional<std::uint64_t> overBudget;
+    // Of every id each poll gave, in order: equal where two builds read every poll alike.
+    std::uint32_t ids = 2166136261u;
     for (auto _ : state) {
         for (std::size_t m = 0; m < kMixes.size(); ++m) {
             // Each chain twice, through a new registry each time; a poll counts at the lower of
@@ -307,6 +309,10 @@ void BM_SessionIdsRandomPolls(benchmark::State &state) {
                     auto result = registry.assign(windows);
                     ms[p] = std::min(ms[p], threadMilliseconds() - start);
                     benchmark::DoNotOptimize(result);
+                    if (round == 0)
+                        for (const auto &window : result)
+                            for (const auto &tab : window.tabs)
+                                for (const auto c : tab.id) ids = (ids ^ c.unicode()) * 16777619u;
                 }
                 if (const auto after = readingsOverBudget(registry); after && round == 0)
                     overBudget = overBudget.value_or(0) + (*after - *before);
@@ -326,6 +332,7 @@ void BM_SessionIdsRandomPolls(benchmark::State &state) {
     state.counters["p99_ms"] = at(0.99);
     state.counters["max_ms"] = polls.back().ms;
     state.counters["polls"] = double(polls.size());
+    state.counters["ids"] = double(ids);
     if (overBudget) state.counters["over_budget"] = double(*overBudget);
     state.SetLabel("over budget " + (overBudget ? std::to_string(*overBudget) : std::string("-")) + "; slowest: " + polls.back().what);
     std::cerr << "  slowest of each shape, " << tabs << " tabs, " << perWindow << " a window:";
@@ -367,6 +374,7 @@ void BM_SessionIdsRandomPollAgain(benchmark::State &state) {
 BENCHMARK(BM_SessionIdsRandomPollAgain)
     ->ArgNames({"tabs", "per_window", "mix", "poll"})
     ->Args({8000, 0, 2, 24})
+    ->Args({16000, 0, 1, 32})
     ->Args({16000, 0, 3, 25})
     ->Args({16000, 0, 0, 18})
     ->Args({16000, 0, 0, 1})
