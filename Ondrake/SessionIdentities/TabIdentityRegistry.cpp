@@ -41,9 +41,26 @@ std::optional<std::vector<TabIdentityRegistry::Entry>> TabIdentityRegistry::prev
     return it->second;
 }
 
+bool TabIdentityRegistry::repeatsLast(const std::vector<const SafariSnapshot::RawWindow *> &selected) const {
+    if (!repeat_ || !closed_.empty() || repeat_->windows.size() != selected.size() || previous_.size() != selected.size()) return false;
+    for (std::size_t s = 0; s < selected.size(); ++s) {
+        const auto &w = *selected[s];
+        const auto &was = repeat_->windows[s];
+        if (was.safariID != w.id || was.index != w.index || repeat_->activeIndexes[s] != w.currentTabIndex) return false;
+        const auto entries = previous_.find(w.id);
+        if (entries == previous_.end() || entries->second.size() != w.tabs.size() ||
+            !std::equal(entries->second.begin(), entries->second.end(), w.tabs.begin(), [](const Entry &e, const auto &t) {
+                return e.index == t.index && e.url == t.url && e.title == t.title;
+            }))
+            return false;
+    }
+    return true;
+}
+
 void TabIdentityRegistry::noteMoved(const SafariTabMove &move) {
     const auto found = previous_.find(move.windowID);
     if (found == previous_.end() || move.fromIndex == move.toIndex) return;
+    repeat_.reset();
     auto &entries = found->second;
     const auto size = std::int64_t(entries.size());
     // The browser's own checks passed: the block it moved is the one at these places.
@@ -73,6 +90,7 @@ std::vector<SafariWindow> TabIdentityRegistry::assign(const std::vector<SafariSn
         if (w.tabs.empty() || !taken.insert(w.id).second) continue;
         selected.push_back(&w);
     }
+    if (repeatsLast(selected)) return repeat_->windows;
 
     // This poll's tabs by URL, each URL parsed once: most were parsed at the last poll.
     std::size_t currentCount = 0;
@@ -404,6 +422,13 @@ std::vector<SafariWindow> TabIdentityRegistry::assign(const std::vector<SafariSn
     previous_ = std::move(remembered);
     activeIDs_ = std::move(activeNow);
     lastURLs_ = std::move(now);
+    if (std::find(unchanged.begin(), unchanged.end(), false) == unchanged.end() && !result.empty()) {
+        Repeat repeat{result, {}};
+        for (const auto *w : selected) repeat.activeIndexes.push_back(w->currentTabIndex);
+        repeat_ = std::move(repeat);
+    } else {
+        repeat_.reset();
+    }
     return result;
 }
 

@@ -38,6 +38,7 @@ public:
     std::optional<std::vector<Entry>> previousEntries(std::int64_t windowID) const;
     // Forgets the last poll (the browser quit); serials go on.
     void reset() {
+        repeat_.reset();
         previous_.clear();
         activeIDs_.clear();
         lastURLs_.clear();
@@ -189,6 +190,15 @@ private:
     TextMap<int> closed_;  // polls left for each closed tab that is still shown
     ActionReader reader_;
     std::uint64_t overBudget_ = 0;
+    // The last answer, kept while its poll showed what the one before it did: a poll that shows
+    // the same again is given it back, which is what reading it anew would give, at the cost of
+    // comparing the texts alone. Let go where anything else changes what was remembered.
+    struct Repeat {
+        std::vector<SafariWindow> windows;
+        std::vector<std::int64_t> activeIndexes;  // of each window, as the browser reported it
+    };
+    std::optional<Repeat> repeat_;
+    bool repeatsLast(const std::vector<const SafariSnapshot::RawWindow *> &selected) const;
 };
 
 }  // namespace ondrake

@@ -375,6 +375,8 @@ TEST(TabIdentityRegistry, TabsTheSystemMovedKeepTheirIds) {
         TabIdentityRegistry registry;
         QSet<QString> seen;
         std::vector<TruthWindow> windows{TruthWindow(1, {tab("S"), tab("S"), tab("S"), r})};
+        // Twice, so that the move follows a poll that showed the same again.
+        pollAndCheck(registry, windows, seen);
         pollAndCheck(registry, windows, seen);
         registry.noteMoved(windows[0].move(c.from, c.count, c.to));
         EXPECT_EQ(pollAndCheck(registry, windows, seen), 0);
