@@ -99,11 +99,23 @@ std::vector<SafariWindow> TabIdentityRegistry::assign(const std::vector<SafariSn
     now.reserve(currentCount);
     std::vector<std::vector<std::uint32_t>> urlNumbers;
     urlNumbers.reserve(selected.size());
+    // Most tabs show the URL the tab at their place showed at the last poll: comparing the two
+    // texts tells that poll's number of it, and its hash, for less than hashing it again.
+    constexpr auto kUnshown = std::numeric_limits<std::uint32_t>::max();
+    std::vector<std::uint32_t> nowToLast;
+    nowToLast.reserve(currentCount);
     for (const auto *w : selected) {
         auto &numbers = urlNumbers.emplace_back();
         numbers.reserve(w->tabs.size());
-        for (const auto &t : w->tabs) {
-            const auto number = now.add(t.url);
+        const auto was = previous_.find(w->id);
+        const auto *prev = was == previous_.end() ? nullptr : &was->second;
+        for (std::size_t i = 0; i < w->tabs.size(); ++i) {
+            const auto &t = w->tabs[i];
+            const auto *e = prev && i < prev->size() ? &(*prev)[i] : nullptr;
+            const bool same = e && e->urlNumber < lastURLs_.infos.size() && e->url == t.url;
+            const auto number = same ? now.add(t.url, lastURLs_.infos[e->urlNumber].hash) : now.add(t.url);
+            if (number == nowToLast.size()) nowToLast.push_back(kUnshown);
+            if (same) nowToLast[number] = e->urlNumber;
             auto &c = now.infos[number];
             ++c.count;
             c.windowID = w->id;
@@ -112,13 +124,12 @@ std::vector<SafariWindow> TabIdentityRegistry::assign(const std::vector<SafariSn
     }
     // A URL that one tab had before and one tab has now, in another window, is that tab dragged
     // across; the old window's tabs may not claim its id. The last poll's numbers, in this one's.
-    constexpr auto kUnshown = std::numeric_limits<std::uint32_t>::max();
     std::vector<std::uint32_t> lastToNow(lastURLs_.infos.size(), kUnshown);
     std::unordered_map<std::uint32_t, QString> moved;  // by this poll's number of the URL
     TextSet claimed;
     for (std::uint32_t number = 0; number < now.infos.size(); ++number) {
         auto &info = now.infos[number];
-        const auto last = lastURLs_.find(info.text, info.hash);
+        const auto last = nowToLast[number] != kUnshown ? std::optional(nowToLast[number]) : lastURLs_.find(info.text, info.hash);
         if (!last) continue;
         lastToNow[*last] = number;
         auto &was = lastURLs_.infos[*last];

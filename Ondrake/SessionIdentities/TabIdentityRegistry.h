@@ -78,8 +78,9 @@ private:
     class UrlTable {
     public:
         std::vector<UrlInfo> infos;  // by number
-        std::uint32_t add(const QString &text) {
-            const auto hash = textHash(text);
+        std::uint32_t add(const QString &text) { return add(text, textHash(text)); }
+        // With the text's hash known already.
+        std::uint32_t add(const QString &text, std::size_t hash) {
             if (const auto found = find(text, hash)) return *found;
             if (2 * (infos.size() + 1) > slots_.size()) grow(2 * (infos.size() + 1));
             const auto number = std::uint32_t(infos.size());
