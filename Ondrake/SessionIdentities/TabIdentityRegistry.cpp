@@ -42,17 +42,19 @@ std::optional<std::vector<TabIdentityRegistry::Entry>> TabIdentityRegistry::prev
 }
 
 bool TabIdentityRegistry::repeatsLast(const std::vector<const SafariSnapshot::RawWindow *> &selected) const {
-    if (!repeat_ || !closed_.empty() || repeat_->windows.size() != selected.size() || previous_.size() != selected.size()) return false;
+    if (!repeat_ || !closed_.empty() || repeat_->size() != selected.size() || previous_.size() != selected.size()) return false;
     for (std::size_t s = 0; s < selected.size(); ++s) {
         const auto &w = *selected[s];
-        const auto &was = repeat_->windows[s];
-        if (was.safariID != w.id || was.index != w.index || repeat_->activeIndexes[s] != w.currentTabIndex) return false;
+        const auto &was = (*repeat_)[s];
         const auto entries = previous_.find(w.id);
-        if (entries == previous_.end() || entries->second.size() != w.tabs.size() ||
-            !std::equal(entries->second.begin(), entries->second.end(), w.tabs.begin(), [](const Entry &e, const auto &t) {
-                return e.index == t.index && e.url == t.url && e.title == t.title;
-            }))
+        if (was.safariID != w.id || was.index != w.index || entries == previous_.end() || entries->second.size() != w.tabs.size())
             return false;
+        for (std::size_t i = 0; i < w.tabs.size(); ++i) {
+            const auto &e = entries->second[i];
+            const auto &t = w.tabs[i];
+            if (e.index != t.index || was.tabs[i].isActive != (t.index == w.currentTabIndex) || e.url != t.url || e.title != t.title)
+                return false;
+        }
     }
     return true;
 }
@@ -90,7 +92,7 @@ std::vector<SafariWindow> TabIdentityRegistry::assign(const std::vector<SafariSn
         if (w.tabs.empty() || !taken.insert(w.id).second) continue;
         selected.push_back(&w);
     }
-    if (repeatsLast(selected)) return repeat_->windows;
+    if (repeatsLast(selected)) return *repeat_;
 
     // This poll's tabs by URL, each URL parsed once: most were parsed at the last poll.
     std::size_t currentCount = 0;
@@ -433,13 +435,8 @@ std::vector<SafariWindow> TabIdentityRegistry::assign(const std::vector<SafariSn
     previous_ = std::move(remembered);
     activeIDs_ = std::move(activeNow);
     lastURLs_ = std::move(now);
-    if (std::find(unchanged.begin(), unchanged.end(), false) == unchanged.end() && !result.empty()) {
-        Repeat repeat{result, {}};
-        for (const auto *w : selected) repeat.activeIndexes.push_back(w->currentTabIndex);
-        repeat_ = std::move(repeat);
-    } else {
-        repeat_.reset();
-    }
+    if (std::find(unchanged.begin(), unchanged.end(), false) == unchanged.end() && !result.empty()) repeat_ = result;
+    else repeat_.reset();
     return result;
 }
 

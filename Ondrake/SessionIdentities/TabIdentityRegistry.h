@@ -194,11 +194,7 @@ private:
     // The last answer, kept while its poll showed what the one before it did: a poll that shows
     // the same again is given it back, which is what reading it anew would give, at the cost of
     // comparing the texts alone. Let go where anything else changes what was remembered.
-    struct Repeat {
-        std::vector<SafariWindow> windows;
-        std::vector<std::int64_t> activeIndexes;  // of each window, as the browser reported it
-    };
-    std::optional<Repeat> repeat_;
+    std::optional<std::vector<SafariWindow>> repeat_;
     bool repeatsLast(const std::vector<const SafariSnapshot::RawWindow *> &selected) const;
 };
 
