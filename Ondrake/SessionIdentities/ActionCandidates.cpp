@@ -18,24 +18,6 @@ void addUnique(std::vector<std::size_t> &to, std::size_t p) {
 
 }  // namespace
 
-std::optional<std::size_t> ActionCandidates::shownOnceAt(std::uint32_t address) const {
-    constexpr auto kNone = std::numeric_limits<std::uint32_t>::max();
-    constexpr auto kMany = kNone - 1;
-    if (onceAt_.empty()) {
-        const auto addresses = pages_.addresses();
-        placeCount_.assign(addresses, 0);
-        onceAt_.assign(addresses, kNone);
-        for (const auto a : pages_.placeAddresses) placeCount_[a] = std::uint8_t(std::min(placeCount_[a] + 1, 2));
-        for (std::size_t t = 0; t < m_; ++t) {
-            auto &at = onceAt_[pages_.tabAddresses[t]];
-            at = at == kNone ? std::uint32_t(t) : kMany;
-        }
-        cmp_.budget().spend(pages_.placeAddresses.size() + m_);
-    }
-    if (address >= onceAt_.size() || placeCount_[address] != 1 || onceAt_[address] >= kMany) return std::nullopt;
-    return onceAt_[address];
-}
-
 void ActionCandidates::drags(const Strip &s, const Activity &active, int spare, const Edges &e, std::vector<Op> &out) const {
     const auto length = s.length();
     const auto h0 = e.head[0];
@@ -54,16 +36,6 @@ void ActionCandidates::drags(const Strip &s, const Activity &active, int spare, 
         if (q < length) anchoredAt(s, active, false, q, Finish{e.tailStart[most], spare}, {}, 0, out);
     for (const auto q : mirrored)
         if (q < length) anchoredAt(s, active, true, q, Finish{length - std::min(e.head[most], length), spare}, {}, 0, out);
-    // A page shown once before and now that stands at a difference went where it shows now.
-    for (const auto at : {h0, e0 > 0 ? e0 - 1 : length}) {
-        if (at >= length) continue;
-        const auto address = cmp_.addressAt(s, at);
-        if (address == StretchComparison::kAnyAddress) continue;
-        const auto to = shownOnceAt(address);
-        if (!to || *to == at) continue;
-        if (*to < at) out.push_back({Op::Kind::move, *to, at, at + 1, false});
-        else out.push_back({Op::Kind::move, at, at + 1, *to + 1, false});
-    }
 }
 
 void ActionCandidates::anchoredAt(const Strip &s, const Activity &active, bool mirrored, std::size_t q, std::optional<Finish> last,

@@ -78,14 +78,11 @@ private:
     };
     void anchoredAt(const Strip &s, const Activity &active, bool mirrored, std::size_t q, std::optional<Finish> last,
                     std::span<const std::size_t> there, std::size_t far, std::vector<Op> &out) const;
-    std::optional<std::size_t> shownOnceAt(std::uint32_t address) const;
 
     const StretchComparison &cmp_;
     const WindowPages &pages_;
     std::size_t m_;
     std::optional<std::size_t> activeTab_;
-    mutable std::vector<std::uint8_t> placeCount_{};  // by address, up to 2
-    mutable std::vector<std::uint32_t> onceAt_{};     // by address: the one tab showing it
     mutable std::vector<std::uint32_t> endSeen_{};    // by place: the mark of the block last offered an end there
     mutable std::uint32_t endMark_ = 0;
 };

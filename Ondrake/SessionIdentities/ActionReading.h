@@ -99,7 +99,6 @@ private:
     // actions to try at each depth, and those ranked. One grown past what most searches take is
     // let go before the next read, so that one large change does not keep its memory for good.
     struct Ranked {
-        std::size_t off;
         std::uint64_t cost;
         strip::Op op;
     };

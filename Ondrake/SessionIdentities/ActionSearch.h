@@ -3,7 +3,6 @@
 #include "SessionIdentities/ActionCandidates.h"
 #include "SessionIdentities/ActionReading.h"
 #include "SessionIdentities/KeyedTable.h"
-#include "SessionIdentities/PageBalance.h"
 
 #include <algorithm>
 #include <limits>
@@ -50,9 +49,6 @@ public:
     void level(const Strip &start, const Activity &active, std::size_t closedKept, int ops) {
         if (ops == 0) return evaluate(start, active, {}, closedKept);
         for (auto &seen : seen_) seen.clear();
-        // The first of three actions is taken best first, by how near it leaves the pages.
-        ranked_ = ops > 2;
-        if (ranked_) balance_.reset(start);
         std::vector<Op> chosen;
         const auto spent = std::uint64_t(closedKept) * ReadingCost::kKeptClosed;
         descend(start, active, closedKept, start, active, chosen, ops, spent);
@@ -108,11 +104,8 @@ private:
                 std::size_t closedCount = 0;
                 if (strip::apply(next, after, op, closed, closedCount) &&
                     !onlyDearer(chosen, std::span(closed.data(), closedCount), next, cost, left - 1) &&
-                    firstVisit(next, after, chosen.size(), cost)) {
-                    if (ranked_) balance_.apply(s, op);
+                    firstVisit(next, after, chosen.size(), cost))
                     descend(start, startActive, closedKept, next, after, chosen, left - 1, cost);
-                    if (ranked_) balance_.undo();
-                }
             }
             chosen.pop_back();
             return true;
@@ -135,35 +128,20 @@ private:
                 });
             cmp_.budget().spendSorting(2 * ops.size());
             if (cmp_.budget().exhausted()) return;
-            // Best first: those that leave the pages nearest this poll's, of them the cheaper. The
-            // sooner a reading is found, the less the rest costs. Where nearness is not asked,
-            // by cost in the one sort that finds each action once.
-            if (!(ranked_ && left > 2)) {
-                ranks_.clear();
-                ranks_.reserve(ops.size());
-                for (const auto &op : ops) ranks_.push_back({0, ReadingCost::of(op), op});
-                std::sort(ranks_.begin(), ranks_.end(), [](const Ranked &x, const Ranked &y) {
-                    const auto &a = x.op;
-                    const auto &b = y.op;
-                    return std::tie(x.cost, a.kind, a.a, a.b, a.c, a.front) < std::tie(y.cost, b.kind, b.a, b.b, b.c, b.front);
-                });
-                ops.clear();
-                for (const auto &r : ranks_)
-                    if (ops.empty() || !(ops.back() == r.op)) ops.push_back(r.op);
-                cmp_.budget().spendSorting(ops.size());
-            } else {
-                std::sort(ops.begin(), ops.end(), [](const Op &a, const Op &b) {
-                    return std::tie(a.kind, a.a, a.b, a.c, a.front) < std::tie(b.kind, b.a, b.b, b.c, b.front);
-                });
-                ops.erase(std::unique(ops.begin(), ops.end()), ops.end());
-                ranks_.clear();
-                for (const auto &op : ops) ranks_.push_back({balance_.after(s, op), ReadingCost::of(op), op});
-                cmp_.budget().spendSorting(ops.size());
-                std::stable_sort(ranks_.begin(), ranks_.end(), [](const Ranked &a, const Ranked &b) {
-                    return std::tie(a.off, a.cost) < std::tie(b.off, b.cost);
-                });
-                for (std::size_t i = 0; i < ops.size(); ++i) ops[i] = ranks_[i].op;
-            }
+            // By cost, in the one sort that finds each action once: the sooner a reading is
+            // found, the less the rest costs.
+            ranks_.clear();
+            ranks_.reserve(ops.size());
+            for (const auto &op : ops) ranks_.push_back({ReadingCost::of(op), op});
+            std::sort(ranks_.begin(), ranks_.end(), [](const Ranked &x, const Ranked &y) {
+                const auto &a = x.op;
+                const auto &b = y.op;
+                return std::tie(x.cost, a.kind, a.a, a.b, a.c, a.front) < std::tie(y.cost, b.kind, b.a, b.b, b.c, b.front);
+            });
+            ops.clear();
+            for (const auto &r : ranks_)
+                if (ops.empty() || !(ops.back() == r.op)) ops.push_back(r.op);
+            cmp_.budget().spendSorting(ops.size());
         }
         cmp_.budget().spend(ops.size());
         for (const auto &op : ops)
@@ -476,8 +454,6 @@ private:
     std::vector<std::vector<Op>> &buffers_;
     // For each number of actions, the pages and active tab reached, with the least cost.
     std::vector<std::unordered_map<std::uint64_t, std::uint64_t>> seen_;
-    PageBalance balance_{cmp_, pages_};
-    bool ranked_ = false;
     std::vector<Ranked> &ranks_;
     mutable std::vector<std::uint32_t> placePages_;
     mutable std::vector<std::uint32_t> tabPages_;
