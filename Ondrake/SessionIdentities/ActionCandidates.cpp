@@ -1,7 +1,6 @@
 #include "ActionCandidates.h"
 
 #include <algorithm>
-#include <limits>
 #include <tuple>
 #include <utility>
 
