@@ -18,7 +18,7 @@ void BM_ClosePlanWithNestedTabs(benchmark::State &state) {
         const QString id = QStringLiteral("tab-%1").arg(i);
         std::optional<QString> parent;
         if (i % 10 != 0) parent = QStringLiteral("tab-%1").arg(i - 1);
-        window.tabs.push_back(SafariTab{id, 1, i + 1, id, std::nullopt, false, parent});
+        window.tabs.push_back(SafariTab{id, 1, i + 1, id, std::nullopt, false, parent, {}});
         asked.push_back(id);
     }
     const std::vector<SafariWindow> windows{window};

@@ -19,7 +19,7 @@ void BM_PlacementPassAfterALongReopen(benchmark::State &state) {
     std::vector<OndrakeID> ids;
     for (std::int64_t i = 0; i < count; ++i) {
         const QString session = QStringLiteral("tab-%1").arg(i);
-        window.tabs.push_back(SafariTab{session, 1, i + 1, session, std::nullopt, false, std::nullopt});
+        window.tabs.push_back(SafariTab{session, 1, i + 1, session, std::nullopt, false, std::nullopt, {}});
         ids.emplace_back();
         mapping.insert(session, ids.back());
     }

@@ -27,7 +27,7 @@ std::vector<SafariWindow> nestedSession(std::int64_t tabs) {
         window.tabs.push_back(SafariTab{QStringLiteral("tab-%1").arg(i), window.safariID, n + 1,
                                         QStringLiteral("Page %1 of a long session").arg(i),
                                         QUrl(QStringLiteral("https://site%1.example/page?id=%2").arg(i % 97).arg(i)),
-                                        i == 0, parent});
+                                        i == 0, parent, {}});
     }
     return windows;
 }

@@ -19,11 +19,16 @@ struct SafariTab {
     std::optional<QUrl> url;
     bool isActive = false;
     std::optional<QString> parentID;
+    // The absolute text of `url` where the poll read it off the browser's own text; else null.
+    QString urlText;
 
     // Field by field, with addresses compared as shared values first: a poll is mostly compared
     // with the one before, which hands its addresses on.
     bool operator==(const SafariTab &other) const;
 };
+
+// The absolute text of the tab's address, empty without one.
+QString absoluteURLText(const SafariTab &tab);
 
 struct SafariWindow {
     std::int64_t safariID = 0;

@@ -2,6 +2,7 @@
 
 #include "Browser/BrowserURL.h"
 #include "Platform/Log.h"
+#include "Platform/PlainWebAddress.h"
 #include "SessionIdentities/OrderKeepingMatching.h"
 #include "SessionIdentities/SamePageMatching.h"
 #include "SessionIdentities/WindowLineUp.h"
@@ -30,7 +31,11 @@ bool TabIdentityRegistry::canFollowAcrossWindows(const std::optional<QUrl> &url)
 }
 
 const std::optional<QUrl> &TabIdentityRegistry::parsedURL(UrlInfo &info, const QString &text) {
-    if (!info.parsed) info.parsed = parseURL(text);
+    if (!info.parsed) {
+        info.parsed = parseURL(text);
+        const auto plain = plainWebAddress(text);
+        info.canonical = plain && plain->canonical;
+    }
     return *info.parsed;
 }
 
@@ -136,6 +141,7 @@ std::vector<SafariWindow> TabIdentityRegistry::assign(const std::vector<SafariSn
         lastToNow[*last] = number;
         auto &was = lastURLs_.infos[*last];
         info.parsed = std::move(was.parsed);  // the last poll's table goes at the end of this one
+        info.canonical = was.canonical;
         if (info.count != 1 || was.count != 1 || info.windowID == was.windowID) continue;
         if (!canFollowAcrossWindows(parsedURL(info, info.text))) continue;
         moved.emplace(number, was.id);
@@ -417,6 +423,7 @@ std::vector<SafariWindow> TabIdentityRegistry::assign(const std::vector<SafariSn
             auto &info = now.infos[k.urlNumbers[i]];
             if (info.count == 1) info.id = tab.id;
             tab.url = parsedURL(info, raw.url);
+            if (info.canonical) tab.urlText = raw.url;
             tab.isActive = raw.index == w->currentTabIndex;
             if (tab.isActive) activeNow[w->id] = tab.id;
             window.tabs.push_back(std::move(tab));

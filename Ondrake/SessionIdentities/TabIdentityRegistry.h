@@ -71,6 +71,7 @@ private:
         std::int64_t windowID = 0;  // of the last tab counted
         QString id;  // given to the tab, when only one has the URL
         std::optional<std::optional<QUrl>> parsed;  // outer: parsed yet
+        bool canonical = false;  // once parsed: the text is the parsed URL's absolute text
     };
     // A poll's URL texts, numbered in the order first seen: a tab carries its text's number, so
     // the text is hashed once a poll. One open table, at most half full, each slot a number and

@@ -125,8 +125,7 @@ void TabStore::browserQuit() {
     // In place: a copy of the whole book to compare with would cost a restart of a large
     // session as much again.
     const bool unbound = book_.unbindAll();
-    const auto open = book_.openRecords();
-    resolver_.unbindAll(open);
+    const auto open = resolver_.unbindAll(book_.records);
     if (unbound) {
         Q_EMIT recordsChanged();
         scheduleSave();
@@ -137,7 +136,7 @@ void TabStore::browserQuit() {
     pendingRestores_.clear();
     pendingRelinks_.clear();
     setSelection({});
-    logger_.debug("Browser quit; unbound %ld record(s)", qint64(open.size()));
+    logger_.debug("Browser quit; unbound %ld record(s)", qint64(open));
 }
 
 void TabStore::publish(WindowList windows, const SidebarState &state) {

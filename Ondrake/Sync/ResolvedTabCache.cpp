@@ -33,7 +33,7 @@ void ResolvedTabCache::update(Entry &entry, const SafariTab &tab, bool found) co
     }
     if (!found || !sameURL(entry.url, tab.url)) {
         entry.url = tab.url;
-        entry.urlText = tab.url ? absoluteText(*tab.url) : QString();
+        entry.urlText = absoluteURLText(tab);
     }
 }
 

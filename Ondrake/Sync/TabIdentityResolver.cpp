@@ -99,11 +99,28 @@ void TabIdentityResolver::settleHeldReopens(const std::vector<SafariWindow> &win
     }
 }
 
-void TabIdentityResolver::unbindAll(const std::vector<TabRecord> &records) {
+void TabIdentityResolver::forgetBindings() {
     heldReopens_.clear();
     bindings_.clear();
     lastOrderValid_ = false;
+}
+
+void TabIdentityResolver::unbindAll(const std::vector<TabRecord> &records) {
+    forgetBindings();
     for (const auto &record : records) poolIfOpen(record);
+}
+
+std::size_t TabIdentityResolver::unbindAll(const std::map<OndrakeID, TabRecord> &records) {
+    forgetBindings();
+    pool_.reserve(pool_.size() + records.size());
+    pooled_.reserve(pooled_.size() + qsizetype(records.size()));
+    std::size_t open = 0;
+    for (const auto &[_, record] : records)
+        if (!record.closedAt) {
+            poolIfOpen(record);
+            ++open;
+        }
+    return open;
 }
 
 bool TabIdentityResolver::repeatsLastPoll(const std::vector<SafariWindow> &windows) const {
@@ -164,7 +181,7 @@ TabIdentityMapping TabIdentityResolver::resolve(const std::vector<SafariWindow> 
             if (bindings_.contains(tab.id)) continue;
             pending.push_back(Pending{
                 .sessionTabID = tab.id,
-                .url = tab.url ? std::optional<QString>(absoluteText(*tab.url)) : std::nullopt,
+                .url = tab.url ? std::optional<QString>(absoluteURLText(tab)) : std::nullopt,
                 .title = tab.title,
                 .windowOrdinal = w,
                 .index = tab.index,

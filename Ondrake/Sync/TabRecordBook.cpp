@@ -2,6 +2,7 @@
 
 #include "Browser/BrowserURL.h"
 #include "Ondrake/Model/FaviconHost.h"
+#include "Platform/PlainWebAddress.h"
 
 #include <algorithm>
 #include <unordered_map>
@@ -10,6 +11,11 @@ namespace ondrake {
 
 std::optional<QString> faviconHostOfURLText(const std::optional<QString> &urlText) {
     if (!urlText || urlText->isEmpty()) return std::nullopt;
+    if (const auto plain = plainWebAddress(*urlText)) {
+        auto host = plain->host.toString().toLower();
+        if (host.startsWith(QLatin1String("www."))) host.remove(0, 4);
+        return host;
+    }
     return faviconHost(parseURL(*urlText));
 }
 

@@ -18,7 +18,7 @@ using namespace ondrake::test;
 namespace {
 
 SafariTab tab(const QString &id, std::int64_t index, std::optional<QString> parent = std::nullopt) {
-    return SafariTab{id, 7, index, id, parseURL(QStringLiteral("https://%1.example/").arg(id)), false, std::move(parent)};
+    return SafariTab{id, 7, index, id, parseURL(QStringLiteral("https://%1.example/").arg(id)), false, std::move(parent), {}};
 }
 
 // a, b nested under a, c, d.

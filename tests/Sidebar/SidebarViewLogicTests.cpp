@@ -16,7 +16,7 @@ using namespace ondrake;
 namespace {
 
 SafariTab makeTab(const QString &id, const QString &title = {}, std::optional<QUrl> url = std::nullopt) {
-    return SafariTab{id, 1, 1, title, std::move(url), false, std::nullopt};
+    return SafariTab{id, 1, 1, title, std::move(url), false, std::nullopt, {}};
 }
 
 using Count = SidebarHeaderModel::Count;

@@ -188,7 +188,7 @@ TEST(TabIdentityResolver, AfterTheBrowserQuitsOpenRecordsReattachOnce) {
     auto closed = stored(3, "Closed", "https://c.example/");
     closed.closedAt = at(1);
 
-    resolver.unbindAll({stored(1, "Waiting", "https://w.example/"), open, closed});
+    resolver.unbindAll(std::vector<TabRecord>{stored(1, "Waiting", "https://w.example/"), open, closed});
     EXPECT_TRUE(resolver.bindings().isEmpty());
     EXPECT_EQ(poolIDs(resolver), (std::vector<OndrakeID>{rid(1), open.id}));
 
@@ -219,7 +219,7 @@ TEST(TabIdentityResolver, ARepeatedPollAfterBindingsWereGivenUpResolvesEveryTab)
          [](TabIdentityResolver &resolver, const TabIdentityMapping &first) {
              auto a = record(first.value("tab-0"), "A", "https://a.example/");
              auto b = record(first.value("tab-1"), "B", "https://b.example/");
-             resolver.unbindAll({a, b});
+             resolver.unbindAll(std::vector<TabRecord>{a, b});
          }},
     };
     for (const auto &c : cases) {
