@@ -86,20 +86,31 @@ public:
         }
         // Titles first: each title's tabs together, in the order their first tab stands, with
         // the places of that title alone, so that many titles cost no more than one.
-        QHash<HashedText, std::vector<std::size_t>> byTitle;
-        std::vector<HashedText> titles;
+        QHash<HashedText, int> numberOf;
+        std::vector<int> tabTitle;
+        tabTitle.reserve(tabs.size());
         for (const auto t : tabs) {
             const HashedText title(tabs_[t].title, tabs_[t].titleHash);
-            auto &rows = byTitle[title];
-            if (rows.empty()) titles.push_back(title);
-            rows.push_back(t);
+            auto found = numberOf.constFind(title);
+            if (found == numberOf.cend()) found = numberOf.insert(title, int(numberOf.size()));
+            tabTitle.push_back(*found);
         }
-        QHash<HashedText, std::vector<std::size_t>> placesByTitle;
-        for (const auto p : places)
-            if (const HashedText title(places_[p].title, places_[p].titleHash); byTitle.contains(title)) placesByTitle[title].push_back(p);
-        for (const auto &title : titles)
-            if (const auto found = placesByTitle.constFind(title); found != placesByTitle.cend())
-                matchTogether(byTitle.value(title), *found, true);
+        std::vector<int> placeTitle;
+        placeTitle.reserve(places.size());
+        for (const auto p : places) placeTitle.push_back(numberOf.value(HashedText(places_[p].title, places_[p].titleHash), -1));
+        const auto titles = std::size_t(numberOf.size());
+        const auto tabsOf = group(tabTitle, titles);
+        const auto placesOf = group(placeTitle, titles);
+        std::vector<std::size_t> rows;
+        std::vector<std::size_t> columns;
+        for (std::size_t g = 0; g < titles; ++g) {
+            if (placesOf.of(g).empty()) continue;
+            rows.clear();
+            for (const auto k : tabsOf.of(g)) rows.push_back(tabs[k]);
+            columns.clear();
+            for (const auto k : placesOf.of(g)) columns.push_back(places[k]);
+            matchTogether(rows, columns, true);
+        }
         std::vector<std::size_t> rest;
         for (const auto t : tabs)
             if (!result_[t]) rest.push_back(t);
