@@ -137,12 +137,21 @@ void ActionCandidates::anchoredAt(const Strip &s, const Activity &active, bool m
         if (const auto on = y < room ? repeats(x, first, y, false, (room - y) / first) : 0; on > 0)
             for (const auto j : stepsOf(on, y, first, false)) push(x, z, y + j * first);
     };
+    // The ends offered for one block brought from `blockStart`: each kept once, and only those
+    // past its start within the strip.
+    std::vector<std::size_t> ys;
+    std::size_t offered = 0;
+    std::size_t blockStart = 0;
+    const auto offer = [&](std::size_t y) {
+        ++offered;
+        if (y > blockStart && y <= length && std::exchange(endSeen_[y], endMark_) != endMark_) ys.push_back(y);
+    };
     // A drag done first whose block the second action cuts: the second drags the rest of the
     // block brought (from the strip's `rest`), with what follows it, to stand later, so this
     // poll shows it from some d on. The block brought ends where that rest stops showing this
     // poll's tabs from d, or where the block it passed starts again; or, when the second drags
     // only a part of the rest, where what stayed of the rest stops showing this poll's from `at`.
-    const auto crossed = [&](std::size_t x, std::size_t rest, std::size_t at, std::vector<std::size_t> &ys) {
+    const auto crossed = [&](std::size_t x, std::size_t rest, std::size_t at) {
         if (rest >= length || at >= m) return;
         const auto ra = stripAddress(rest);
         if (ra == any) return;
@@ -153,11 +162,11 @@ void ActionCandidates::anchoredAt(const Strip &s, const Activity &active, bool m
             if (cmp_.budget().exhausted()) return;
             const auto shown = common(rest, d);
             const auto stayed = rest + shown;
-            ys.push_back(stayed);
-            if (stayed < length) ys.push_back(stayed + common(stayed, at));
+            offer(stayed);
+            if (stayed < length) offer(stayed + common(stayed, at));
             if (passed == any) continue;
             inTabs(passed, d + 1, d + shown + 1);
-            for (const auto e : found) ys.push_back(rest + (e - d));
+            for (const auto e : found) offer(rest + (e - d));
         }
     };
     // The ends y of a block brought [z, y) before x, for the tabs d in [from, to) that show
@@ -178,7 +187,7 @@ void ActionCandidates::anchoredAt(const Strip &s, const Activity &active, bool m
         return cmp_.samePageAt(s, mirrored ? length - 1 - p : p, mirrored ? length - 1 - r : r);
     };
     const auto slideEnds = [&](std::size_t x, std::size_t z, std::uint32_t address, std::size_t from, std::size_t to,
-                               std::size_t lead, std::ptrdiff_t by, std::vector<std::size_t> &ys) {
+                               std::size_t lead, std::ptrdiff_t by) {
         const auto yOf = [&](std::size_t d) { return std::ptrdiff_t(z + d) - std::ptrdiff_t(lead + x) - by; };
         const auto dOf = [&](std::ptrdiff_t y) { return std::size_t(y - std::ptrdiff_t(z) + std::ptrdiff_t(lead + x) + by); };
         const bool onePage = runFrom(x) >= z - x;
@@ -200,14 +209,14 @@ void ActionCandidates::anchoredAt(const Strip &s, const Activity &active, bool m
             cur = *d + 1;
             const auto y = yOf(*d);
             if (y <= std::ptrdiff_t(z)) continue;
-            ys.push_back(std::size_t(y));
+            offer(std::size_t(y));
             if (!onePage || std::size_t(y) >= length || !samePage(x, std::size_t(y))) continue;
             const auto end = y + std::ptrdiff_t(runFrom(std::size_t(y)));
             for (const auto l : landings)
                 for (auto near = a - shift; near <= a + shift; ++near) {
                     const auto y2 = near + std::ptrdiff_t(z) - std::ptrdiff_t(l);
                     if (y2 <= y || y2 > end) continue;
-                    if (const auto d2 = dOf(y2); d2 < to && firstTab(address, d2, d2 + 1)) ys.push_back(std::size_t(y2));
+                    if (const auto d2 = dOf(y2); d2 < to && firstTab(address, d2, d2 + 1)) offer(std::size_t(y2));
                 }
             cur = std::max(cur, dOf(end + 1));
         }
@@ -227,7 +236,6 @@ void ActionCandidates::anchoredAt(const Strip &s, const Activity &active, bool m
             ++total;
         }
     };
-    std::vector<std::size_t> ys;
     for (int skip = 0; skip <= std::min(spare, 1); ++skip) {
         const auto qa = q + std::size_t(skip);
         if (qa >= m) break;
@@ -250,52 +258,53 @@ void ActionCandidates::anchoredAt(const Strip &s, const Activity &active, bool m
                 // tabs, and must reach where the strip shows them again to the end.
                 if (same == 0 || (last && z + same + 1 < last->from)) continue;
                 ys.clear();
+                offered = 0;
+                blockStart = z;
+                if (endSeen_.size() < length + 1) endSeen_.assign(length + 1, 0);
+                if (++endMark_ == 0) {
+                    std::fill(endSeen_.begin(), endSeen_.end(), 0);
+                    endMark_ = 1;
+                }
                 // The block passed starts again right after, at its first tab or, gone elsewhere,
                 // its second; before an action after it changes the block brought, at any tab of
                 // its page past it, as many tabs later as that action opened or closed.
                 for (std::size_t lead = 0; lead <= std::size_t(spare) && lead < 2; ++lead) {
                     const auto sx = stripAddress(x + lead);
                     if (sx == any) {
-                        ys.push_back(z + same);
+                        offer(z + same);
                         continue;
                     }
                     // A last action's y stands where the strip shows this poll's to the end, or past it.
                     const auto tail = last && last->from + x + lead > z ? last->from + x + lead - z : 0;
                     const auto from = std::max(x + 1 + lead, tail);
-                    slideEnds(x, z, sx, from, x + same + 1 + lead, lead, 0, ys);
+                    slideEnds(x, z, sx, from, x + same + 1 + lead, lead, 0);
                     // Before a second action inside the block brought: what follows the block
                     // passed shows this poll's tabs to the far end, as many later as it opened.
                     if (!last) {
                         const auto atFar = std::ptrdiff_t(far + x + lead) - std::ptrdiff_t(z) + offset;
-                        slideEnds(x, z, sx, std::size_t(std::max(std::ptrdiff_t(from), atFar)), m, lead, offset, ys);
+                        slideEnds(x, z, sx, std::size_t(std::max(std::ptrdiff_t(from), atFar)), m, lead, offset);
                     }
                 }
                 // Or the block brought ends where it stops showing this poll's tabs, what it
                 // passed having gone elsewhere, or beside the active tab it brings: a tab dragged
                 // and made active.
-                ys.push_back(z + common(z, x));
+                offer(z + common(z, x));
                 if (activeTab_) {
                     const auto a = mirrored ? m - 1 - *activeTab_ : *activeTab_;
                     if (a >= x && a < x + same) {
-                        ys.push_back(z + (a - x));
-                        ys.push_back(z + (a - x) + 1);
+                        offer(z + (a - x));
+                        offer(z + (a - x) + 1);
                     }
                 }
                 if (!last) {
-                    ys.push_back(z + same);
-                    for (const auto y : there) ys.push_back(y);
-                    crossed(x, z + same, x + same, ys);
+                    offer(z + same);
+                    for (const auto y : there) offer(y);
+                    crossed(x, z + same, x + same);
                 }
-                // Paid as sorting them all; but many tabs of a page point to the same few ends,
-                // so those are dropped first, and each is tried once, in order.
-                cmp_.budget().spendSorting(ys.size());
+                // Paid as sorting all offered; but many tabs of a page point to the same few ends,
+                // each tried once, in order.
+                cmp_.budget().spendSorting(offered);
                 if (cmp_.budget().exhausted()) return;
-                if (endSeen_.size() < length + 1) endSeen_.assign(length + 1, 0);
-                if (++endMark_ == 0) {
-                    std::fill(endSeen_.begin(), endSeen_.end(), 0);
-                    endMark_ = 1;
-                }
-                std::erase_if(ys, [&](std::size_t y) { return y <= z || y > length || std::exchange(endSeen_[y], endMark_) == endMark_; });
                 std::sort(ys.begin(), ys.end());
                 for (const auto y : ys) {
                     if (cmp_.budget().exhausted()) return;
