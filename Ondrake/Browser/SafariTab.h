@@ -19,7 +19,8 @@ struct SafariTab {
     std::optional<QUrl> url;
     bool isActive = false;
     std::optional<QString> parentID;
-    // The absolute text of `url` where the poll read it off the browser's own text; else null.
+    // The absolute text of `url`, where a tab new to the poll showed it as the browser's own
+    // text; else null.
     QString urlText;
 
     // Field by field, with addresses compared as shared values first: a poll is mostly compared

@@ -398,8 +398,12 @@ std::vector<SafariWindow> TabIdentityRegistry::assign(const std::vector<SafariSn
                     }
             }
         }
-        for (auto &id : ids)
-            if (!id) id = QStringLiteral("tab-") + QString::number(nextSerial_++);
+        std::vector<bool> fresh(ids.size(), false);
+        for (std::size_t i = 0; i < ids.size(); ++i)
+            if (!ids[i]) {
+                ids[i] = QStringLiteral("tab-") + QString::number(nextSerial_++);
+                fresh[i] = true;
+            }
 
         SafariWindow window;
         window.safariID = w->id;
@@ -423,7 +427,9 @@ std::vector<SafariWindow> TabIdentityRegistry::assign(const std::vector<SafariSn
             auto &info = now.infos[k.urlNumbers[i]];
             if (info.count == 1) info.id = tab.id;
             tab.url = parsedURL(info, raw.url);
-            if (info.canonical) tab.urlText = raw.url;
+            // Only a tab new to this poll brings its address's text: what comes after has yet to
+            // write out that address, and knows the others' already.
+            if (fresh[i] && info.canonical) tab.urlText = raw.url;
             tab.isActive = raw.index == w->currentTabIndex;
             if (tab.isActive) activeNow[w->id] = tab.id;
             window.tabs.push_back(std::move(tab));
