@@ -11,11 +11,7 @@ namespace ondrake {
 
 std::optional<QString> faviconHostOfURLText(const std::optional<QString> &urlText) {
     if (!urlText || urlText->isEmpty()) return std::nullopt;
-    if (const auto plain = plainWebAddress(*urlText)) {
-        auto host = plain->host.toString().toLower();
-        if (host.startsWith(QLatin1String("www."))) host.remove(0, 4);
-        return host;
-    }
+    if (const auto plain = plainWebAddress(*urlText)) return faviconHostOfName(plain->host.toString());
     return faviconHost(parseURL(*urlText));
 }
 
