@@ -143,6 +143,10 @@ void TabStore::publish(WindowList windows, const SidebarState &state) {
     windowOrdering_.update(windows);
     if (windows_ != windows) {
         faviconLoader_->request(newFaviconHosts(windows_, windows));
+        // The address texts that new tabs brought were for reading this poll; kept, every later
+        // copy of the tabs would carry them too.
+        for (auto &window : windows)
+            for (auto &tab : window.tabs) tab.urlText = QString();
         // Taken over whole: copying would touch every tab's texts once more.
         windows_ = std::move(windows);
         qint64 tabCount = 0;
