@@ -41,7 +41,7 @@ void TabStore::setSearchQuery(const QString &query) {
 }
 
 TabSearch::Document TabStore::searchDocument(const SafariTab &tab) const {
-    return searchDocument(tab, absoluteURLText(tab), faviconHost(tab.url).value_or(QString()));
+    return searchDocument(tab, absoluteText(tab.url), faviconHost(tab.url).value_or(QString()));
 }
 
 TabSearch::Document TabStore::searchDocument(const SafariTab &tab, const QString &url, const QString &domain) const {
@@ -70,7 +70,7 @@ const TabStore::SearchCache &TabStore::searchCache() const {
         const auto known = searchAddresses_.find(tab.id);
         SearchAddress address = known != searchAddresses_.end() && sameURL(known->second.url, tab.url)
                                     ? known->second
-                                    : SearchAddress{tab.url, absoluteURLText(tab), faviconHost(tab.url).value_or(QString())};
+                                    : SearchAddress{tab.url, absoluteText(tab.url), faviconHost(tab.url).value_or(QString())};
         cache.documents.push_back(searchDocument(tab, address.text, address.domain));
         addresses.insert_or_assign(tab.id, std::move(address));
     }
