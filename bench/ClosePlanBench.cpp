@@ -12,13 +12,13 @@ namespace {
 // select-all and Delete hand the planner.
 void BM_ClosePlanWithNestedTabs(benchmark::State &state) {
     const auto count = state.range(0);
-    SafariWindow window{1, 1, true, {}};
+    SafariWindow window{1, 1, true, {}, {}};
     std::vector<QString> asked;
     for (std::int64_t i = 0; i < count; ++i) {
         const QString id = QStringLiteral("tab-%1").arg(i);
         std::optional<QString> parent;
         if (i % 10 != 0) parent = QStringLiteral("tab-%1").arg(i - 1);
-        window.tabs.push_back(SafariTab{id, 1, i + 1, id, std::nullopt, false, parent, {}});
+        window.tabs.push_back(SafariTab{id, 1, i + 1, id, std::nullopt, false, parent});
         asked.push_back(id);
     }
     const std::vector<SafariWindow> windows{window};

@@ -14,12 +14,12 @@ namespace {
 void BM_PlacementPassAfterALongReopen(benchmark::State &state) {
     const auto count = state.range(0);
     const Logger logger(QStringLiteral("Bench"));
-    SafariWindow window{1, 1, true, {}};
+    SafariWindow window{1, 1, true, {}, {}};
     TabIdentityMapping mapping;
     std::vector<OndrakeID> ids;
     for (std::int64_t i = 0; i < count; ++i) {
         const QString session = QStringLiteral("tab-%1").arg(i);
-        window.tabs.push_back(SafariTab{session, 1, i + 1, session, std::nullopt, false, std::nullopt, {}});
+        window.tabs.push_back(SafariTab{session, 1, i + 1, session, std::nullopt, false, std::nullopt});
         ids.emplace_back();
         mapping.insert(session, ids.back());
     }

@@ -17,7 +17,7 @@ namespace {
 // its child, the two after that grandchildren.
 std::vector<SafariWindow> nestedSession(std::int64_t tabs) {
     std::vector<SafariWindow> windows;
-    for (std::int64_t w = 0; w < 3; ++w) windows.push_back(SafariWindow{10 + w, w + 1, w == 0, {}});
+    for (std::int64_t w = 0; w < 3; ++w) windows.push_back(SafariWindow{10 + w, w + 1, w == 0, {}, {}});
     for (std::int64_t i = 0; i < tabs; ++i) {
         SafariWindow &window = windows[std::size_t(i % 3)];
         const auto n = std::int64_t(window.tabs.size());
@@ -27,7 +27,7 @@ std::vector<SafariWindow> nestedSession(std::int64_t tabs) {
         window.tabs.push_back(SafariTab{QStringLiteral("tab-%1").arg(i), window.safariID, n + 1,
                                         QStringLiteral("Page %1 of a long session").arg(i),
                                         QUrl(QStringLiteral("https://site%1.example/page?id=%2").arg(i % 97).arg(i)),
-                                        i == 0, parent, {}});
+                                        i == 0, parent});
     }
     return windows;
 }

@@ -24,7 +24,7 @@ namespace {
 std::vector<SafariWindow> nestedCorpus(std::int64_t count) {
     const bench::TabCorpus corpus(count);
     std::vector<SafariWindow> windows;
-    for (std::int64_t w = 0; w < 5; ++w) windows.push_back(SafariWindow{100 + w, w + 1, w == 0, {}});
+    for (std::int64_t w = 0; w < 5; ++w) windows.push_back(SafariWindow{100 + w, w + 1, w == 0, {}, {}});
     for (const auto &tab : corpus.tabs) {
         auto &window = windows[std::size_t(tab.windowID - 100)];
         SafariTab copy = tab;

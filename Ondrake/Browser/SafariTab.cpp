@@ -6,18 +6,18 @@
 
 namespace ondrake {
 
-// A field added to the tab must be added to the comparison below; the text of the address
-// follows the address.
-static_assert(sizeof(SafariTab) == 144, "compare every field of SafariTab");
+// A field added to the tab must be added to the comparison below.
+static_assert(sizeof(SafariTab) == 120, "compare every field of SafariTab");
 
 bool SafariTab::operator==(const SafariTab &other) const {
     return id == other.id && windowID == other.windowID && index == other.index && isActive == other.isActive &&
            title == other.title && parentID == other.parentID && sameURL(url, other.url);
 }
 
-QString absoluteURLText(const SafariTab &tab) {
-    if (!tab.url) return {};
-    return tab.urlText.isNull() ? absoluteText(*tab.url) : tab.urlText;
+QString SafariWindow::absoluteURLText(std::size_t i) const {
+    const auto &url = tabs[i].url;
+    if (!url) return {};
+    return i < urlTexts.size() && !urlTexts[i].isNull() ? urlTexts[i] : absoluteText(*url);
 }
 
 QString SafariWindow::id() const { return QStringLiteral("window-") + QString::number(safariID); }

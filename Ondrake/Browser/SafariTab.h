@@ -19,28 +19,31 @@ struct SafariTab {
     std::optional<QUrl> url;
     bool isActive = false;
     std::optional<QString> parentID;
-    // The absolute text of `url`, where a tab new to the poll showed it as the browser's own
-    // text; else null.
-    QString urlText;
 
     // Field by field, with addresses compared as shared values first: a poll is mostly compared
     // with the one before, which hands its addresses on.
     bool operator==(const SafariTab &other) const;
 };
 
-// The absolute text of the tab's address, empty without one.
-QString absoluteURLText(const SafariTab &tab);
-
 struct SafariWindow {
     std::int64_t safariID = 0;
     std::int64_t index = 0;  // window order, 1 = front
     bool isFrontmost = false;
     std::vector<SafariTab> tabs;  // tab-bar order
+    // By tab, the absolute text of its address where a tab new to the poll showed it as the
+    // browser's own text, else null; empty where no tab did. Kept beside the tabs, not in them,
+    // as every copy of a tab would carry it long after the poll that read it.
+    std::vector<QString> urlTexts;
 
     QString id() const;  // "window-<safariID>"
     std::optional<SafariTab> activeTab() const;
+    // The absolute text of the address of the tab at `i`, empty without one.
+    QString absoluteURLText(std::size_t i) const;
 
-    bool operator==(const SafariWindow &) const = default;
+    // The address texts follow the addresses.
+    bool operator==(const SafariWindow &o) const {
+        return safariID == o.safariID && index == o.index && isFrontmost == o.isFrontmost && tabs == o.tabs;
+    }
 };
 
 }  // namespace ondrake

@@ -429,7 +429,10 @@ std::vector<SafariWindow> TabIdentityRegistry::assign(const std::vector<SafariSn
             tab.url = parsedURL(info, raw.url);
             // Only a tab new to this poll brings its address's text: what comes after has yet to
             // write out that address, and knows the others' already.
-            if (fresh[i] && info.canonical) tab.urlText = raw.url;
+            if (fresh[i] && info.canonical) {
+                if (window.urlTexts.empty()) window.urlTexts.resize(tabs.size());
+                window.urlTexts[i] = raw.url;
+            }
             tab.isActive = raw.index == w->currentTabIndex;
             if (tab.isActive) activeNow[w->id] = tab.id;
             window.tabs.push_back(std::move(tab));

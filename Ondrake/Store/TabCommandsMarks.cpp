@@ -24,7 +24,7 @@ std::optional<SafariTab> TabCommands::liveTab(const OndrakeID &id) const {
     const TabRecord &record = it->second;
     if (!record.sessionTabID || !record.windowID || !record.index) return std::nullopt;
     return SafariTab{*record.sessionTabID, *record.windowID, *record.index, record.title,
-                     record.url ? parseURL(*record.url) : std::nullopt, false, std::nullopt, {}};
+                     record.url ? parseURL(*record.url) : std::nullopt, false, std::nullopt};
 }
 
 // MARK: Pinning

@@ -144,9 +144,8 @@ void TabStore::publish(WindowList windows, const SidebarState &state) {
     if (windows_ != windows) {
         faviconLoader_->request(newFaviconHosts(windows_, windows));
         // The address texts that new tabs brought were for reading this poll; kept, every later
-        // copy of the tabs would carry them too.
-        for (auto &window : windows)
-            for (auto &tab : window.tabs) tab.urlText = QString();
+        // copy of the windows would carry them too.
+        for (auto &window : windows) std::vector<QString>().swap(window.urlTexts);
         // Taken over whole: copying would touch every tab's texts once more.
         windows_ = std::move(windows);
         qint64 tabCount = 0;

@@ -68,9 +68,10 @@ ResolvedSnapshot makeResolvedSnapshot(const std::vector<SafariWindow> &windows, 
 
     for (const auto &window : windows) {
         snapshot.windowIDs.push_back(window.safariID);
-        for (const auto &tab : window.tabs) {
+        for (std::size_t i = 0; i < window.tabs.size(); ++i) {
+            const auto &tab = window.tabs[i];
             if (cache) {
-                const auto &resolved = cache->resolve(tab);
+                const auto &resolved = cache->resolve(window, i);
                 if (!resolved.id) continue;
                 put(snapshot.tabs, written++, *resolved.id, tab, tab.url ? &resolved.urlText : nullptr, resolved.parentID);
                 continue;

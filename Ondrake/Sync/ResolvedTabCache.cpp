@@ -23,7 +23,8 @@ void ResolvedTabCache::beginPoll(const TabIdentityMapping &mapping, std::size_t 
     indexed_ = false;
 }
 
-void ResolvedTabCache::update(Entry &entry, const SafariTab &tab, bool found) const {
+void ResolvedTabCache::update(Entry &entry, const SafariWindow &window, std::size_t i, bool found) const {
+    const auto &tab = window.tabs[i];
     const bool known = found && sameMapping_;
     if (!found) entry.sessionTabID = tab.id;
     if (!known) entry.id = identityOf(mapping_, tab.id);
@@ -33,7 +34,7 @@ void ResolvedTabCache::update(Entry &entry, const SafariTab &tab, bool found) co
     }
     if (!found || !sameURL(entry.url, tab.url)) {
         entry.url = tab.url;
-        entry.urlText = absoluteURLText(tab);
+        entry.urlText = window.absoluteURLText(i);
     }
 }
 
@@ -50,11 +51,12 @@ ResolvedTabCache::Entry *ResolvedTabCache::lastEntry(const QString &sessionTabID
     return found != lastIndex_.cend() && holds(last_[*found], sessionTabID) ? &last_[*found] : nullptr;
 }
 
-const ResolvedTabCache::Entry &ResolvedTabCache::resolve(const SafariTab &tab) {
+const ResolvedTabCache::Entry &ResolvedTabCache::resolve(const SafariWindow &window, std::size_t i) {
+    const auto &tab = window.tabs[i];
     const std::size_t position = next_++;
     if (inPlace_) {
         if (position < last_.size() && holds(last_[position], tab.id)) {
-            update(last_[position], tab, true);
+            update(last_[position], window, i, true);
             return last_[position];
         }
         inPlace_ = false;
@@ -67,7 +69,7 @@ const ResolvedTabCache::Entry &ResolvedTabCache::resolve(const SafariTab &tab) {
     Entry *last = position < last_.size() && holds(last_[position], tab.id) ? &last_[position] : lastEntry(tab.id);
     // Taken over by moving, so its shared values are handed on untouched.
     if (last) slot = std::exchange(*last, Entry{});
-    update(slot, tab, last != nullptr);
+    update(slot, window, i, last != nullptr);
     return slot;
 }
 

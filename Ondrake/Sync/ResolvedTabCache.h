@@ -38,8 +38,8 @@ public:
 
     // A poll of that many tabs, resolved with the mapping, is about to be read.
     void beginPoll(const TabIdentityMapping &mapping, std::size_t tabCount);
-    // The next tab of the poll being read, in poll order.
-    const Entry &resolve(const SafariTab &tab);
+    // The next tab of the poll being read, in poll order: the window's tab at `i`.
+    const Entry &resolve(const SafariWindow &window, std::size_t i);
     // The poll is read: what it held is what the next one looks at.
     void finishPoll();
     // Tabs the last poll held.
@@ -52,7 +52,7 @@ public:
 
 private:
     // Brings the entry up to date with the tab; `found` when it is the tab's entry of the last poll.
-    void update(Entry &entry, const SafariTab &tab, bool found) const;
+    void update(Entry &entry, const SafariWindow &window, std::size_t i, bool found) const;
     Entry *lastEntry(const QString &sessionTabID);
 
     // The last poll's entries by position. While every tab of this poll stands where it stood,

@@ -176,12 +176,13 @@ TabIdentityMapping TabIdentityResolver::resolve(const std::vector<SafariWindow> 
     std::vector<Pending> pending;
     qsizetype tabCount = 0;
     for (std::size_t w = 0; w < windows.size(); ++w) {
-        for (const auto &tab : windows[w].tabs) {
+        for (std::size_t i = 0; i < windows[w].tabs.size(); ++i) {
+            const auto &tab = windows[w].tabs[i];
             ++tabCount;
             if (bindings_.contains(tab.id)) continue;
             pending.push_back(Pending{
                 .sessionTabID = tab.id,
-                .url = tab.url ? std::optional<QString>(absoluteURLText(tab)) : std::nullopt,
+                .url = tab.url ? std::optional<QString>(windows[w].absoluteURLText(i)) : std::nullopt,
                 .title = tab.title,
                 .windowOrdinal = w,
                 .index = tab.index,

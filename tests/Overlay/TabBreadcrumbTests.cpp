@@ -14,7 +14,7 @@ namespace {
 SafariTab tab(const QString &id, const QString &title, std::optional<QString> parent = {},
               std::optional<QUrl> url = QUrl(QStringLiteral("https://example.com/"))) {
     return {.id = id, .windowID = 1, .index = 1, .title = title, .url = std::move(url), .isActive = false,
-            .parentID = std::move(parent), .urlText = {}};
+            .parentID = std::move(parent)};
 }
 
 // "Work|A>a|…|C": a crumb's title, with ">" and its tab id when clicking it activates a tab.

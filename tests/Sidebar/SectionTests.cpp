@@ -18,13 +18,13 @@ using namespace ondrake::test;
 namespace {
 
 SafariTab tab(const QString &id, std::int64_t index, std::optional<QString> parent = std::nullopt) {
-    return SafariTab{id, 7, index, id, parseURL(QStringLiteral("https://%1.example/").arg(id)), false, std::move(parent), {}};
+    return SafariTab{id, 7, index, id, parseURL(QStringLiteral("https://%1.example/").arg(id)), false, std::move(parent)};
 }
 
 // a, b nested under a, c, d.
 SafariWindowView windowSection(bool pinsOnDragOut = false) {
     SafariWindowView view;
-    view.window = SafariWindow{7, 2, true, {tab("a", 1), tab("b", 2, QStringLiteral("a")), tab("c", 3), tab("d", 4)}};
+    view.window = SafariWindow{7, 2, true, {tab("a", 1), tab("b", 2, QStringLiteral("a")), tab("c", 3), tab("d", 4)}, {}};
     view.pinsOnDragOut = pinsOnDragOut;
     view.rows = TabTreeRow::rows({}, view.window);
     return view;
@@ -78,9 +78,9 @@ TEST(SafariWindowView, DragTranslationsBecomePlans) {
 
 // The pinned tab has a section of its own; the browser still counts it.
 TEST(SafariWindowView, MovesAreCountedAmongAllOfTheBrowsersTabs) {
-    const SafariWindow browser{7, 1, true, {tab("a", 1), tab("p", 2), tab("b", 3), tab("c", 4)}};
+    const SafariWindow browser{7, 1, true, {tab("a", 1), tab("p", 2), tab("b", 3), tab("c", 4)}, {}};
     SafariWindowView view;
-    view.window = SafariWindow{7, 1, true, {tab("a", 1), tab("b", 3), tab("c", 4)}};
+    view.window = SafariWindow{7, 1, true, {tab("a", 1), tab("b", 3), tab("c", 4)}, {}};
     view.rows = TabTreeRow::rows({}, view.window);
     const auto dragging = view.dragChanged(QStringLiteral("c"), QSizeF(0, -58), browser);
     ASSERT_TRUE(dragging.plan);

@@ -31,7 +31,7 @@ struct TextsWorld : test::ReadsWorld {
 
     TextsWorld()
         : ReadsWorld({test::window(1, {SafariTab{QStringLiteral("sale"), 1, 1, QStringLiteral("<b>Sale</b>"), std::nullopt,
-                                                 true, std::nullopt, {}},
+                                                 true, std::nullopt},
                                        test::tab(QStringLiteral("docs"), 1, 2), test::tab(QStringLiteral("news"), 1, 3)})}) {
         store->flags().setOverride(true, FeatureFlag::tabGroups());
         research = addGroup(QStringLiteral("R&D"), 0);

@@ -16,7 +16,7 @@ using namespace ondrake;
 namespace {
 
 SafariTab makeTab(const QString &id, const QString &title = {}, std::optional<QUrl> url = std::nullopt) {
-    return SafariTab{id, 1, 1, title, std::move(url), false, std::nullopt, {}};
+    return SafariTab{id, 1, 1, title, std::move(url), false, std::nullopt};
 }
 
 using Count = SidebarHeaderModel::Count;
@@ -46,8 +46,8 @@ TEST(SidebarHeaderModel, CountsShowTheSelectionFromTwoElseTheVisibleTabsWhenRead
 }
 
 TEST(SidebarHeaderModel, VisibleCountSumsTheListedWindows) {
-    const SafariWindow one{1, 1, true, {makeTab(QStringLiteral("a")), makeTab(QStringLiteral("b"))}};
-    const SafariWindow two{2, 2, false, {makeTab(QStringLiteral("c"))}};
+    const SafariWindow one{1, 1, true, {makeTab(QStringLiteral("a")), makeTab(QStringLiteral("b"))}, {}};
+    const SafariWindow two{2, 2, false, {makeTab(QStringLiteral("c"))}, {}};
     EXPECT_EQ(SidebarHeaderModel::visibleTabCount({}), 0);
     EXPECT_EQ(SidebarHeaderModel::visibleTabCount({one, two}), 3);
 }

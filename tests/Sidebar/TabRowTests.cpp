@@ -16,7 +16,7 @@ namespace {
 
 SafariTab makeTab(const QString &id, const QString &url = {}, bool active = false) {
     return SafariTab{id, 1, 1, QStringLiteral("Title ") + id, url.isEmpty() ? std::nullopt : std::optional(parseURL(url)),
-                     active, std::nullopt, {}};
+                     active, std::nullopt};
 }
 
 TabRow rowOf(SafariTab tab, std::optional<TabRowMarks> marks = TabRowMarks{}) {

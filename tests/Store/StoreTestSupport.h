@@ -21,11 +21,11 @@ namespace ondrake::test {
 inline SafariTab tab(const QString &id, std::int64_t windowID, std::int64_t index, bool active = false,
                      std::optional<QString> parent = std::nullopt, const QString &url = {}) {
     const QString address = url.isEmpty() ? QStringLiteral("https://%1.example/").arg(id) : url;
-    return SafariTab{id, windowID, index, id, parseURL(address), active, std::move(parent), {}};
+    return SafariTab{id, windowID, index, id, parseURL(address), active, std::move(parent)};
 }
 
 inline SafariWindow window(std::int64_t id, std::vector<SafariTab> tabs, bool frontmost = true, std::int64_t index = 1) {
-    return SafariWindow{id, index, frontmost, std::move(tabs)};
+    return SafariWindow{id, index, frontmost, std::move(tabs), {}};
 }
 
 // A browser under the test's hand: it shows what the test sets, fails when told to, and can hold
@@ -146,13 +146,13 @@ public:
             for (auto &w : windows) w.isFrontmost = false;
             const std::int64_t windowID = nextWindowID++;
             windows.insert(windows.begin(), SafariWindow{windowID, 1, true,
-                                                        {SafariTab{id, windowID, 1, id, request.url, true, {}, {}}}});
+                                                        {SafariTab{id, windowID, 1, id, request.url, true, {}}}, {}});
             for (std::size_t i = 0; i < windows.size(); ++i) windows[i].index = std::int64_t(i) + 1;
             return;
         }
         for (auto &w : windows)
             if (w.safariID == *request.windowID) {
-                w.tabs.push_back(SafariTab{id, w.safariID, std::int64_t(w.tabs.size()) + 1, id, request.url, false, {}, {}});
+                w.tabs.push_back(SafariTab{id, w.safariID, std::int64_t(w.tabs.size()) + 1, id, request.url, false, {}});
                 return;
             }
         throw SafariControllerError::windowNotFound();

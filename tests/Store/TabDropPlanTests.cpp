@@ -307,7 +307,7 @@ TEST(TabDropPlan, RandomDropsMoveTheSectionsTabsAsShownAndNoOtherTab) {
             spine.push_back(id);
             whole.tabs.push_back(SafariTab{.id = id, .windowID = whole.safariID, .index = i + 1, .title = id,
                                            .url = parseURL(QStringLiteral("https://%1.example/").arg(id)),
-                                           .parentID = parent, .urlText = {}});
+                                           .parentID = parent});
         }
         TextSet elsewhere;
         SharedTextSet collapsed;

@@ -9,7 +9,7 @@ using test::ReadsWorld;
 using test::window;
 
 SafariTab page(const char *id, std::int64_t windowID, std::int64_t index, const QString &title, const QString &url) {
-    return SafariTab{QString::fromUtf8(id), windowID, index, title, parseURL(url), index == 1, std::nullopt, {}};
+    return SafariTab{QString::fromUtf8(id), windowID, index, title, parseURL(url), index == 1, std::nullopt};
 }
 
 std::vector<QString> ids(const std::vector<SafariTab> &tabs) {

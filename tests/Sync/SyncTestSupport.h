@@ -44,11 +44,11 @@ inline ResolvedTab resolved(const OndrakeID &id, std::int64_t windowID, std::int
 
 inline SafariTab safariTab(const QString &id, std::int64_t windowID, std::int64_t index, const QString &title,
                            const QString &url, bool active = false, std::optional<QString> parent = std::nullopt) {
-    return SafariTab{id, windowID, index, title, parseURL(url), active, std::move(parent), {}};
+    return SafariTab{id, windowID, index, title, parseURL(url), active, std::move(parent)};
 }
 
 inline SafariWindow safariWindow(std::int64_t id, std::vector<SafariTab> tabs, std::int64_t index = 1) {
-    return SafariWindow{id, index, index == 1, std::move(tabs)};
+    return SafariWindow{id, index, index == 1, std::move(tabs), {}};
 }
 
 std::string describe(const TabEvent &event);
