@@ -6,8 +6,9 @@
 
 namespace ondrake {
 
-// A field added to the tab must be added to the comparison below.
+// A field added to the tab or the window must be added to its comparison.
 static_assert(sizeof(SafariTab) == 120, "compare every field of SafariTab");
+static_assert(sizeof(SafariWindow) == 72, "compare every field of SafariWindow but the address texts");
 
 bool SafariTab::operator==(const SafariTab &other) const {
     return id == other.id && windowID == other.windowID && index == other.index && isActive == other.isActive &&

@@ -99,19 +99,10 @@ void TabIdentityResolver::settleHeldReopens(const std::vector<SafariWindow> &win
     }
 }
 
-void TabIdentityResolver::forgetBindings() {
+std::size_t TabIdentityResolver::unbindAll(const std::map<OndrakeID, TabRecord> &records) {
     heldReopens_.clear();
     bindings_.clear();
     lastOrderValid_ = false;
-}
-
-void TabIdentityResolver::unbindAll(const std::vector<TabRecord> &records) {
-    forgetBindings();
-    for (const auto &record : records) poolIfOpen(record);
-}
-
-std::size_t TabIdentityResolver::unbindAll(const std::map<OndrakeID, TabRecord> &records) {
-    forgetBindings();
     pool_.reserve(pool_.size() + records.size());
     pooled_.reserve(pooled_.size() + qsizetype(records.size()));
     std::size_t open = 0;

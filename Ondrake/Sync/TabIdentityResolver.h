@@ -82,9 +82,8 @@ public:
     // unless the tab that holds it is still open at the next poll: then that tab keeps it.
     void release(const TabRecord &record, bool reopened = false);
     // The browser quit: no session id means anything any more; the open records wait in the pool.
-    void unbindAll(const std::vector<TabRecord> &records);
-    // The same from the records by id, which a large session need not copy for it. Answers how
-    // many of them are open.
+    // Takes the records by id as the book keeps them, which a large session need not copy for
+    // it. Answers how many of them are open.
     std::size_t unbindAll(const std::map<OndrakeID, TabRecord> &records);
 
     const TabIdentityMapping &bindings() const { return bindings_; }
@@ -110,7 +109,6 @@ private:
     };
 
     void poolIfOpen(const TabRecord &record);
-    void forgetBindings();
     // Records released to reopen their page while their tab still held them: pooled once that
     // tab is gone, forgotten while it is still there.
     void settleHeldReopens(const std::vector<SafariWindow> &windows);

@@ -69,7 +69,7 @@ struct SyncWorld {
     void browserQuit() {
         events.clear();
         book.unbindAll();
-        resolver.unbindAll(book.openRecords());
+        resolver.unbindAll(book.records);
         last = ResolvedSnapshot{{}, {}, false};
     }
 

@@ -4,8 +4,10 @@
 
 #include "Log.h"
 
+#include <algorithm>
 #include <functional>
 #include <limits>
+#include <map>
 
 namespace ondrake {
 namespace {
@@ -15,6 +17,12 @@ using test::record;
 using test::rid;
 using test::safariTab;
 using test::safariWindow;
+
+std::map<OndrakeID, TabRecord> byID(const std::vector<TabRecord> &records) {
+    std::map<OndrakeID, TabRecord> out;
+    for (const auto &record : records) out.emplace(record.id, record);
+    return out;
+}
 
 std::vector<OndrakeID> poolIDs(const TabIdentityResolver &resolver) {
     std::vector<OndrakeID> out;
@@ -188,9 +196,13 @@ TEST(TabIdentityResolver, AfterTheBrowserQuitsOpenRecordsReattachOnce) {
     auto closed = stored(3, "Closed", "https://c.example/");
     closed.closedAt = at(1);
 
-    resolver.unbindAll(std::vector<TabRecord>{stored(1, "Waiting", "https://w.example/"), open, closed});
+    EXPECT_EQ(resolver.unbindAll(byID({stored(1, "Waiting", "https://w.example/"), open, closed})), 2u);
     EXPECT_TRUE(resolver.bindings().isEmpty());
-    EXPECT_EQ(poolIDs(resolver), (std::vector<OndrakeID>{rid(1), open.id}));
+    auto pooled = poolIDs(resolver);
+    std::sort(pooled.begin(), pooled.end());
+    auto expected = std::vector<OndrakeID>{rid(1), open.id};
+    std::sort(expected.begin(), expected.end());
+    EXPECT_EQ(pooled, expected);
 
     const auto next = resolver.resolve({safariWindow(5, {safariTab("tab-1", 5, 1, "A", "https://a.example/"),
                                                          safariTab("tab-2", 5, 2, "Waiting", "https://w.example/")})});
@@ -219,7 +231,7 @@ TEST(TabIdentityResolver, ARepeatedPollAfterBindingsWereGivenUpResolvesEveryTab)
          [](TabIdentityResolver &resolver, const TabIdentityMapping &first) {
              auto a = record(first.value("tab-0"), "A", "https://a.example/");
              auto b = record(first.value("tab-1"), "B", "https://b.example/");
-             resolver.unbindAll(std::vector<TabRecord>{a, b});
+             resolver.unbindAll(byID({a, b}));
          }},
     };
     for (const auto &c : cases) {
