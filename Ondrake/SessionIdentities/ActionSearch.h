@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <limits>
+#include <map>
 #include <tuple>
 #include <unordered_map>
 #include <utility>
@@ -214,6 +215,16 @@ private:
         return numbers[i];
     }
     static constexpr auto kUnnumbered = std::numeric_limits<std::uint32_t>::max();
+    // This poll's tabs without a title, ascending; found when first asked for.
+    const std::vector<std::uint32_t> &untitledTabs() const {
+        if (!untitledKnown_) {
+            cmp_.budget().spend(m_);
+            for (std::size_t t = 0; t < m_; ++t)
+                if (pages_.tabs[t].title.isEmpty()) untitledTabs_.push_back(std::uint32_t(t));
+            untitledKnown_ = true;
+        }
+        return untitledTabs_;
+    }
     static std::uint64_t pageKey(std::uint32_t address, std::uint64_t titleHash) {
         return std::uint64_t(address) * 0x9E3779B97F4A7C15ull ^ titleHash;
     }
@@ -225,6 +236,10 @@ private:
     public:
         ClosedPages(const Search &search, const Strip &start, const Strip &now) : search_(search), start_(start), now_(now) {}
         bool contains(std::uint32_t page) const { return count(page) > 0; }
+        bool none() const {
+            if (mark_ == 0) mark_ = search_.countClosed(start_, now_, closed_);
+            return closed_ == 0;
+        }
         // Counts a closed page off, once for each place that showed it.
         bool take(std::uint32_t page) {
             auto &left = count(page);
@@ -235,21 +250,22 @@ private:
 
     private:
         std::uint32_t &count(std::uint32_t page) const {
-            if (mark_ == 0) mark_ = search_.countClosed(start_, now_);
+            if (mark_ == 0) mark_ = search_.countClosed(start_, now_, closed_);
             return search_.closedCount(page, mark_);
         }
         const Search &search_;
         const Strip &start_;
         const Strip &now_;
         mutable std::uint32_t mark_ = 0;
+        mutable std::size_t closed_ = 0;
     };
-    std::uint32_t countClosed(const Strip &start, const Strip &now) const {
+    std::uint32_t countClosed(const Strip &start, const Strip &now, std::size_t &closed) const {
         const auto mark = ++closedMark_;
         std::vector<std::pair<std::uint32_t, std::uint32_t>> kept;  // [from, to)
         for (std::size_t i = 0; i < now.count(); ++i)
             if (!now[i].opened) kept.emplace_back(now[i].from, now[i].from + now[i].length);
         std::sort(kept.begin(), kept.end());
-        std::size_t closed = 0;
+        closed = 0;
         const auto add = [&](std::uint32_t p) {
             ++closedCount(placePage(p), mark);
             ++closed;
@@ -289,6 +305,17 @@ private:
         cmp_.hashPages();
         if (cmp_.sameStretch(p, t, length, true)) return 0;
         std::size_t count = 0;
+        // Where the reading closes nothing, only a tab that lost its title can have retitled so:
+        // those alone are visited, however many tabs retitled by themselves.
+        if (closed.none()) {
+            const auto &untitled = untitledTabs();
+            const auto end = std::lower_bound(untitled.begin(), untitled.end(), std::uint32_t(t + length));
+            for (auto it = std::lower_bound(untitled.begin(), end, std::uint32_t(t)); it != end && count <= cap; ++it) {
+                cmp_.budget().spend();
+                count += unnatural(p + (*it - t), *it, closed);
+            }
+            return count;
+        }
         for (std::size_t k = 0; k < length && count <= cap;) {
             k += cmp_.common(p + k, t + k, length - k, true);
             if (k >= length) break;
@@ -388,27 +415,46 @@ private:
     // the hashes of titles, so that a stretch's texts are not read again; paid as it goes, as
     // readings that tie may be many and a window may retitle thousands.
     std::pair<std::size_t, std::size_t> retitles(const ActionReading &r) const {
-        cmp_.hashPages();
         retitleKinds_.reset(64);
         std::size_t tabs = 0;
         std::size_t t = 0;
         for (std::size_t i = 0; i < r.segmentCount_; ++i) {
             const auto &seg = r.segments_[i];
-            if (!seg.opened && !cmp_.sameStretch(seg.from, t, seg.length, true))
-                for (std::size_t k = 0; k < seg.length; ++k) {
-                    k += cmp_.common(seg.from + k, t + k, seg.length - k, true);
-                    if (k >= seg.length) break;
-                    const auto address = pages_.placeAddresses[seg.from + k];
-                    const auto was = pages_.places[seg.from + k].titleHash;
-                    const auto now = pages_.tabs[t + k].titleHash;
-                    if (address != pages_.tabAddresses[t + k]) continue;
-                    ++tabs;
-                    retitleKinds_[(std::uint64_t(address) * 0x9E3779B97F4A7C15ull ^ was * 0xC2B2AE3D27D4EB4Full ^ (now * 0xFF51AFD7ED558CCDull)) | 1];
-                }
+            if (!seg.opened) {
+                const auto &kept = retitlesOf(seg.from, t, seg.length);
+                cmp_.budget().spend(1 + kept.kinds.size());
+                for (const auto kind : kept.kinds) retitleKinds_[kind];
+                tabs += kept.tabs;
+            }
             t += seg.length;
         }
-        cmp_.budget().spend(tabs);
         return {retitleKinds_.size(), tabs};
+    }
+    // The retitles of one stretch a reading keeps, found once a read: readings that tie share
+    // most of their stretches.
+    struct StretchRetitles {
+        std::vector<std::uint64_t> kinds;  // by address, title before and after; each once
+        std::size_t tabs = 0;
+    };
+    const StretchRetitles &retitlesOf(std::uint32_t from, std::size_t t, std::uint32_t length) const {
+        const auto [at, fresh] = stretchRetitles_.try_emplace({from, std::uint32_t(t), length});
+        auto &out = at->second;
+        cmp_.hashPages();
+        if (!fresh || cmp_.sameStretch(from, t, length, true)) return out;
+        for (std::size_t k = 0; k < length; ++k) {
+            k += cmp_.common(from + k, t + k, length - k, true);
+            if (k >= length) break;
+            const auto address = pages_.placeAddresses[from + k];
+            const auto was = pages_.places[from + k].titleHash;
+            const auto now = pages_.tabs[t + k].titleHash;
+            if (address != pages_.tabAddresses[t + k]) continue;
+            ++out.tabs;
+            out.kinds.push_back((std::uint64_t(address) * 0x9E3779B97F4A7C15ull ^ was * 0xC2B2AE3D27D4EB4Full ^ (now * 0xFF51AFD7ED558CCDull)) | 1);
+        }
+        cmp_.budget().spend(out.tabs);
+        std::sort(out.kinds.begin(), out.kinds.end());
+        out.kinds.erase(std::unique(out.kinds.begin(), out.kinds.end()), out.kinds.end());
+        return out;
     }
 
     bool better(Found &a, Found &b) const {
@@ -459,8 +505,11 @@ private:
     mutable std::vector<std::uint32_t> tabPages_;
     mutable KeyedTable<std::uint32_t> pageNumbers_;  // by page key
     mutable KeyedTable<char> retitleKinds_;           // by address, title before and after
+    mutable std::map<std::tuple<std::uint32_t, std::uint32_t, std::uint32_t>, StretchRetitles> stretchRetitles_;  // by place, tab, length
     mutable std::vector<std::pair<std::uint32_t, std::uint32_t>> closedCounts_;  // (the reading's mark, count) by page
     mutable std::uint32_t closedMark_ = 0;
+    mutable std::vector<std::uint32_t> untitledTabs_;
+    mutable bool untitledKnown_ = false;
 };
 
 }  // namespace ondrake
