@@ -236,6 +236,18 @@ void ActionCandidates::anchoredAt(const Strip &s, const Activity &active, bool m
             ++total;
         }
     };
+    // A last action's block brought from past where the polls agree to the end lands where
+    // this poll's tabs from there repeat themselves the block's length later: they are the
+    // block passed, which ends with those tabs. Else, but for tabs sent elsewhere and the
+    // differences skipped, no end of it explains the poll.
+    const auto fromSharedTail = [&](std::size_t x, std::size_t z, std::size_t same) {
+        const auto f = std::max(last->from, x);
+        if (z <= f || z > m || !StretchComparison::onlyStanding(s, mirrored ? length - z : f, mirrored ? length - f : z)) return true;
+        const auto cap = std::size_t(spare + last->spare);
+        for (std::size_t by = 1; by <= same + 1 && z + by <= m; ++by)
+            if (cmp_.tabMismatches(mirrored ? m - z : f, mirrored ? m - z - by : f + by, z - f, cap) <= cap) return true;
+        return false;
+    };
     for (int skip = 0; skip <= std::min(spare, 1); ++skip) {
         const auto qa = q + std::size_t(skip);
         if (qa >= m) break;
@@ -256,7 +268,7 @@ void ActionCandidates::anchoredAt(const Strip &s, const Activity &active, bool m
                 const auto same = commonSkipping(z, x, spare);
                 // A last action's block brought reaches no further than it shows this poll's
                 // tabs, and must reach where the strip shows them again to the end.
-                if (same == 0 || (last && z + same + 1 < last->from)) continue;
+                if (same == 0 || (last && z + same + 1 < last->from) || (last && !fromSharedTail(x, z, same))) continue;
                 ys.clear();
                 offered = 0;
                 blockStart = z;

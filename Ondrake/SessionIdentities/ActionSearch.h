@@ -5,6 +5,7 @@
 #include "SessionIdentities/KeyedTable.h"
 
 #include <algorithm>
+#include <array>
 #include <limits>
 #include <map>
 #include <tuple>
@@ -415,25 +416,37 @@ private:
     // the hashes of titles, so that a stretch's texts are not read again; paid as it goes, as
     // readings that tie may be many and a window may retitle thousands.
     std::pair<std::size_t, std::size_t> retitles(const ActionReading &r) const {
-        retitleKinds_.reset(64);
+        // The kinds of the stretch with the most, and of the others' those it lacks.
+        std::array<const StretchRetitles *, ActionReading::kMostSegments> kept{};
+        std::size_t count = 0;
         std::size_t tabs = 0;
         std::size_t t = 0;
         for (std::size_t i = 0; i < r.segmentCount_; ++i) {
             const auto &seg = r.segments_[i];
             if (!seg.opened) {
-                const auto &kept = retitlesOf(seg.from, t, seg.length);
-                cmp_.budget().spend(1 + kept.kinds.size());
-                for (const auto kind : kept.kinds) retitleKinds_[kind];
-                tabs += kept.tabs;
+                kept[count] = &retitlesOf(seg.from, t, seg.length);
+                tabs += kept[count++]->tabs;
             }
             t += seg.length;
         }
-        return {retitleKinds_.size(), tabs};
+        const auto most = std::max_element(kept.begin(), kept.begin() + std::ptrdiff_t(count),
+                                           [](const StretchRetitles *a, const StretchRetitles *b) { return a->kinds.size() < b->kinds.size(); });
+        if (most == kept.begin() + std::ptrdiff_t(count)) return {0, tabs};
+        const auto &base = (*most)->kinds;
+        otherKinds_.clear();
+        for (std::size_t i = 0; i < count; ++i)
+            if (kept[i] != *most) otherKinds_.insert(otherKinds_.end(), kept[i]->kinds.begin(), kept[i]->kinds.end());
+        cmp_.budget().spend(count + otherKinds_.size());
+        std::sort(otherKinds_.begin(), otherKinds_.end());
+        otherKinds_.erase(std::unique(otherKinds_.begin(), otherKinds_.end()), otherKinds_.end());
+        const auto lacking = std::count_if(otherKinds_.begin(), otherKinds_.end(),
+                                           [&](std::uint64_t kind) { return !std::binary_search(base.begin(), base.end(), kind); });
+        return {base.size() + std::size_t(lacking), tabs};
     }
     // The retitles of one stretch a reading keeps, found once a read: readings that tie share
     // most of their stretches.
     struct StretchRetitles {
-        std::vector<std::uint64_t> kinds;  // by address, title before and after; each once
+        std::vector<std::uint64_t> kinds;  // by address, title before and after; each once, ascending
         std::size_t tabs = 0;
     };
     const StretchRetitles &retitlesOf(std::uint32_t from, std::size_t t, std::uint32_t length) const {
@@ -504,7 +517,7 @@ private:
     mutable std::vector<std::uint32_t> placePages_;
     mutable std::vector<std::uint32_t> tabPages_;
     mutable KeyedTable<std::uint32_t> pageNumbers_;  // by page key
-    mutable KeyedTable<char> retitleKinds_;           // by address, title before and after
+    mutable std::vector<std::uint64_t> otherKinds_;
     mutable std::map<std::tuple<std::uint32_t, std::uint32_t, std::uint32_t>, StretchRetitles> stretchRetitles_;  // by place, tab, length
     mutable std::vector<std::pair<std::uint32_t, std::uint32_t>> closedCounts_;  // (the reading's mark, count) by page
     mutable std::uint32_t closedMark_ = 0;

@@ -142,6 +142,19 @@ std::size_t StretchComparison::mismatches(std::size_t p, std::size_t t, std::siz
     return count;
 }
 
+std::size_t StretchComparison::tabMismatches(std::size_t t, std::size_t u, std::size_t length, std::size_t cap) const {
+    const auto same = [&](std::size_t k, std::size_t l) {
+        budget_.spend();
+        return hashOf(tables_.tabHashes, t + k, l) == hashOf(tables_.tabHashes, u + k, l);
+    };
+    std::size_t count = 0;
+    for (std::size_t k = 0; k < length && count <= cap; ++k, ++count) {
+        if (same(k, length - k)) break;
+        k += longest(0, length - k - 1, [&](std::size_t l) { return same(k, l); });
+    }
+    return count;
+}
+
 std::optional<std::size_t> StretchComparison::placeAt(const Strip &s, std::size_t at) {
     for (std::size_t i = 0; i < s.count(); ++i) {
         if (at < s[i].length) return s[i].opened ? std::nullopt : std::optional<std::size_t>(s[i].from + at);
