@@ -32,13 +32,19 @@ void ActionCandidates::drags(const Strip &s, const Activity &active, int spare, 
         addUnique(mirrored, length - e.tailStart[k]);
     }
     for (const auto q : anchors)
-        if (q < length) anchoredAt(s, active, false, q, Finish{e.tailStart[most], spare}, {}, 0, out);
+        if (q < length) anchoredAt(s, active, false, q, Finish{e.tailStart[most], spare}, {}, 0, {}, out);
     for (const auto q : mirrored)
-        if (q < length) anchoredAt(s, active, true, q, Finish{length - std::min(e.head[most], length), spare}, {}, 0, out);
+        if (q < length) anchoredAt(s, active, true, q, Finish{length - std::min(e.head[most], length), spare}, {}, 0, {}, out);
+}
+
+bool ActionCandidates::Kinds::admits(const Op &op) const {
+    if (op.kind != Op::Kind::move) return opensAndCloses;
+    const auto dragged = std::min(op.b - op.a, op.c - op.b);
+    return dragged >= fewestDragged && dragged <= mostDragged;
 }
 
 void ActionCandidates::anchoredAt(const Strip &s, const Activity &active, bool mirrored, std::size_t q, std::optional<Finish> last,
-                                  std::span<const std::size_t> there, std::size_t far, std::vector<Op> &out) const {
+                                  std::span<const std::size_t> there, std::size_t far, const Kinds &kinds, std::vector<Op> &out) const {
     const auto length = s.length();
     const auto m = m_;
     const auto any = StretchComparison::kAnyAddress;
@@ -89,18 +95,19 @@ void ActionCandidates::anchoredAt(const Strip &s, const Activity &active, bool m
     // grows: a first action's may be many.
     constexpr std::size_t kStepsPerOffer = 8;
     const auto open = [&](std::size_t a, std::size_t c) {
-        if (c == 0 || a > length) return;
+        if (c == 0 || a > length || !kinds.opensAndCloses) return;
         cmp_.budget().spend(2 * kStepsPerOffer);
         const auto at = mirrored ? length - a : a;
         out.push_back({Op::Kind::open, at, c, 0, false});
         out.push_back({Op::Kind::open, at, c, 0, true});
     };
     const auto close = [&](std::size_t a, std::size_t c) {
-        if (c == 0 || c >= length || a + c > length) return;
+        if (c == 0 || c >= length || a + c > length || !kinds.opensAndCloses) return;
         cmp_.budget().spend(kStepsPerOffer);
         out.push_back({Op::Kind::close, mirrored ? length - a - c : a, c, 0, false});
     };
     const auto push = [&](std::size_t x, std::size_t z, std::size_t y) {
+        if (const auto dragged = std::min(z - x, y - z); dragged < kinds.fewestDragged || dragged > kinds.mostDragged) return;
         cmp_.budget().spend(kStepsPerOffer);
         if (mirrored) out.push_back({Op::Kind::move, length - y, length - z, length - x, false});
         else out.push_back({Op::Kind::move, x, z, y, false});
@@ -142,9 +149,12 @@ void ActionCandidates::anchoredAt(const Strip &s, const Activity &active, bool m
     std::vector<std::size_t> ys;
     std::size_t offered = 0;
     std::size_t blockStart = 0;
+    // A block brought longer than the drags listed allow stops no further than their longest.
+    std::size_t lastEnd = length;
     const auto offer = [&](std::size_t y) {
         ++offered;
-        if (y > blockStart && y <= length && std::exchange(endSeen_[y], endMark_) != endMark_) ys.push_back(y);
+        if (y > blockStart && y <= lastEnd && y >= blockStart + kinds.fewestDragged && std::exchange(endSeen_[y], endMark_) != endMark_)
+            ys.push_back(y);
     };
     // A drag done first whose block the second action cuts: the second drags the rest of the
     // block brought (from the strip's `rest`), with what follows it, to stand later, so this
@@ -152,7 +162,7 @@ void ActionCandidates::anchoredAt(const Strip &s, const Activity &active, bool m
     // poll's tabs from d, or where the block it passed starts again; or, when the second drags
     // only a part of the rest, where what stayed of the rest stops showing this poll's from `at`.
     const auto crossed = [&](std::size_t x, std::size_t rest, std::size_t at) {
-        if (rest >= length || at >= m) return;
+        if (rest >= length || rest > lastEnd || at >= m) return;
         const auto ra = stripAddress(rest);
         if (ra == any) return;
         inTabs(ra, at + 1, m);
@@ -203,6 +213,8 @@ void ActionCandidates::anchoredAt(const Strip &s, const Activity &active, bool m
         }
         const auto a = activeTab_ ? std::ptrdiff_t(mirrored ? m - 1 - *activeTab_ : *activeTab_) : 0;
         const auto shift = std::abs(offset) + 1;
+        const auto beyondLast = std::ptrdiff_t(lastEnd) - std::ptrdiff_t(z) + std::ptrdiff_t(lead + x) + by + 1;
+        to = std::min(to, std::size_t(std::max<std::ptrdiff_t>(0, beyondLast)));
         for (auto cur = from; cur < to && !cmp_.budget().exhausted();) {
             const auto d = firstTab(address, cur, to);
             if (!d) return;
@@ -256,6 +268,8 @@ void ActionCandidates::anchoredAt(const Strip &s, const Activity &active, bool m
         for (const auto w : bringing) {
             if (cmp_.budget().exhausted()) return;
             const auto start = w - std::size_t(skip);
+            // The block passed is as long as from q to `start`, wherever it slides.
+            if (start - q < kinds.fewestDragged) continue;
             // However far the block brought slides back, it reaches as far as from `start`: a
             // last action's block that stops short of the tail is dropped before its slide.
             if (last && start + commonSkipping(start, q, spare) + 1 < last->from) continue;
@@ -272,6 +286,7 @@ void ActionCandidates::anchoredAt(const Strip &s, const Activity &active, bool m
                 ys.clear();
                 offered = 0;
                 blockStart = z;
+                lastEnd = z - x > kinds.mostDragged ? std::min(length, z + kinds.mostDragged) : length;
                 if (endSeen_.size() < length + 1) endSeen_.assign(length + 1, 0);
                 if (++endMark_ == 0) {
                     std::fill(endSeen_.begin(), endSeen_.end(), 0);
@@ -390,7 +405,8 @@ void ActionCandidates::last(const Strip &s, const Activity &active, int spare, s
     else drags(s, active, spare, e, out);
 }
 
-void ActionCandidates::first(const Strip &s, const Activity &active, int spare, bool beforeLast, std::vector<Op> &out) const {
+void ActionCandidates::first(const Strip &s, const Activity &active, int spare, bool beforeLast, const Kinds &kinds,
+                             std::vector<Op> &out) const {
     const auto length = s.length();
     const auto e = edgesOf(s);
     const auto titled = titledEnds(s, 0);
@@ -405,7 +421,7 @@ void ActionCandidates::first(const Strip &s, const Activity &active, int spare, 
     for (const auto x : left) fromStart.push_back(length - x);
     const auto most = std::size_t(std::min(spare, 2));
     // The active tab closed first hands on to its neighbour, wherever it stands.
-    for (std::size_t i = 0; i < active.count && !active.any; ++i)
+    for (std::size_t i = 0; i < active.count && !active.any && kinds.opensAndCloses; ++i)
         if (const auto [from, to] = active.spans[i]; to == from + 1 && to <= length && length > 1)
             out.push_back({Op::Kind::close, from, 1, 0, false});
     // Where the last action is inside a block of this one, the strip shows this poll's tabs from
@@ -413,8 +429,8 @@ void ActionCandidates::first(const Strip &s, const Activity &active, int spare, 
     const auto farFromStart = beforeLast ? std::min(e.tailStart[most], length) : 0;
     const auto farFromEnd = beforeLast ? length - std::min(e.head[most], length) : 0;
     for (std::size_t k = 0; k <= most; ++k) {
-        anchoredAt(s, active, false, e.head[k], std::nullopt, fromEnd, farFromStart, out);
-        anchoredAt(s, active, true, length - e.tailStart[k], std::nullopt, fromStart, farFromEnd, out);
+        anchoredAt(s, active, false, e.head[k], std::nullopt, fromEnd, farFromStart, kinds, out);
+        anchoredAt(s, active, true, length - e.tailStart[k], std::nullopt, fromStart, farFromEnd, kinds, out);
     }
 }
 

@@ -6,6 +6,7 @@
 #include <array>
 #include <cstddef>
 #include <functional>
+#include <limits>
 #include <optional>
 #include <span>
 #include <vector>
@@ -36,7 +37,15 @@ public:
     // what the other action did inside one of its blocks.
     // With `spare` tabs sent elsewhere before it, at either end; `beforeLast` where one action
     // is left after it.
-    void first(const Strip &s, const Activity &active, int spare, bool beforeLast, std::vector<Op> &out) const;
+    // `kinds`: which of them to list.
+    struct Kinds {
+        bool opensAndCloses = true;
+        // Drags whose shorter block is as long as these, at the least and at the most.
+        std::size_t fewestDragged = 0;
+        std::size_t mostDragged = std::numeric_limits<std::size_t>::max();
+        bool admits(const Op &op) const;
+    };
+    void first(const Strip &s, const Activity &active, int spare, bool beforeLast, const Kinds &kinds, std::vector<Op> &out) const;
     // Every action whose edges stand inside the difference, or slide from it, the cheaper kinds
     // first, each handed to `visit` as it is found until that answers false or the budget is
     // spent: the first of three actions on a short difference, or of two where the places the
@@ -77,7 +86,7 @@ private:
         int spare = 0;
     };
     void anchoredAt(const Strip &s, const Activity &active, bool mirrored, std::size_t q, std::optional<Finish> last,
-                    std::span<const std::size_t> there, std::size_t far, std::vector<Op> &out) const;
+                    std::span<const std::size_t> there, std::size_t far, const Kinds &kinds, std::vector<Op> &out) const;
 
     const StretchComparison &cmp_;
     const WindowPages &pages_;

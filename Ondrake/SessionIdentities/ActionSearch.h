@@ -116,16 +116,37 @@ private:
         // difference, tried as it is found: there may be more than any list should hold.
         if (everywhere_ && chosen.empty()) return candidates_.everyNear(s, active, tryOp);
         auto &ops = buffers_[chosen.size()];
-        ops.clear();
         if (left == 1) {
+            ops.clear();
             candidates_.last(s, active, most() - int(chosen.size()) - 1, ops);
-        } else {
-            // The first of three actions stands anywhere near a short difference; of two, one
-            // stands at each end of what is left.
-            candidates_.first(s, active, most() - int(chosen.size()) - 2, left == 2, ops);
+            cmp_.budget().spend(ops.size());
+            for (const auto &op : ops)
+                if (!tryOp(op)) return;
+            return;
+        }
+        // The first of three actions stands anywhere near a short difference; of two, one stands
+        // at each end of what is left. The kinds quick to list come first; then the drags of
+        // blocks, whose ends may be many, as long as a reading with one may cost no more than
+        // the cheapest found.
+        for (const bool blocks : {false, true}) {
+            ActionCandidates::Kinds kinds;
+            if (!blocks) {
+                kinds.mostDragged = 1;
+            } else {
+                kinds.opensAndCloses = false;
+                kinds.fewestDragged = 2;
+                if (best && !keepsAlternatives()) {
+                    const auto least = spent + std::uint64_t(left) * ReadingCost::kAction + ReadingCost::kDraggedBlock;
+                    const auto total = best->reading.cost_.total;
+                    if (total < least + 2 * ReadingCost::kTouchedTab) return;
+                    kinds.mostDragged = std::size_t((total - least) / ReadingCost::kTouchedTab);
+                }
+            }
+            ops.clear();
+            candidates_.first(s, active, most() - int(chosen.size()) - 2, left == 2, kinds, ops);
             if (chosen.empty() && left > 2 && candidates_.isShort(s))
                 candidates_.everyNear(s, active, [&](const Op &op) {
-                    ops.push_back(op);
+                    if (kinds.admits(op)) ops.push_back(op);
                     return true;
                 });
             cmp_.budget().spendSorting(2 * ops.size());
@@ -144,10 +165,10 @@ private:
             for (const auto &r : ranks_)
                 if (ops.empty() || !(ops.back() == r.op)) ops.push_back(r.op);
             cmp_.budget().spendSorting(ops.size());
+            cmp_.budget().spend(ops.size());
+            for (const auto &op : ops)
+                if (!tryOp(op)) return;
         }
-        cmp_.budget().spend(ops.size());
-        for (const auto &op : ops)
-            if (!tryOp(op)) return;
     }
 
     // How many actions a reading may take: more than the cheapest found cost more, whatever else
