@@ -143,14 +143,25 @@ std::size_t StretchComparison::mismatches(std::size_t p, std::size_t t, std::siz
 }
 
 std::size_t StretchComparison::tabMismatches(std::size_t t, std::size_t u, std::size_t length, std::size_t cap) const {
-    const auto same = [&](std::size_t k, std::size_t l) {
-        budget_.spend();
-        return hashOf(tables_.tabHashes, t + k, l) == hashOf(tables_.tabHashes, u + k, l);
+    // Tab by tab first, as most stretches part soon; then by hashes.
+    const auto common = [&](std::size_t k) {
+        std::size_t l = 0;
+        for (; k + l < length && l < 8; ++l) {
+            budget_.spend();
+            if (pages_.tabAddresses[t + k + l] != pages_.tabAddresses[u + k + l]) return l;
+        }
+        if (k + l == length) return l;
+        return longest(l, length - k, [&](std::size_t n) {
+            budget_.spend();
+            return hashOf(tables_.tabHashes, t + k, n) == hashOf(tables_.tabHashes, u + k, n);
+        });
     };
+    budget_.spend();
+    if (hashOf(tables_.tabHashes, t, length) == hashOf(tables_.tabHashes, u, length)) return 0;
     std::size_t count = 0;
-    for (std::size_t k = 0; k < length && count <= cap; ++k, ++count) {
-        if (same(k, length - k)) break;
-        k += longest(0, length - k - 1, [&](std::size_t l) { return same(k, l); });
+    for (std::size_t k = 0; count <= cap; ++k, ++count) {
+        k += common(k);
+        if (k >= length) break;
     }
     return count;
 }
