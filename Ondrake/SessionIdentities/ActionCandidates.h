@@ -31,20 +31,20 @@ public:
     // The actions that may finish turning the strip into this poll, with up to `spare` tabs sent
     // to another address besides.
     void last(const Strip &s, const Activity &active, int spare, std::vector<Op> &out) const;
-    // The first of several actions: one that stands at the first difference or at the last, or
-    // a drag whose blocks reach from one to the other. Whichever comes second of two actions that
-    // stand apart, one of them stands at each end; a drag that spans both ends, done first, leaves
-    // what the other action did inside one of its blocks.
-    // With `spare` tabs sent elsewhere before it, at either end; `beforeLast` where one action
-    // is left after it.
-    // `kinds`: which of them to list.
+    // Which actions to list: opens and closes, and drags whose shorter block is as long as
+    // these, at the least and at the most.
     struct Kinds {
         bool opensAndCloses = true;
-        // Drags whose shorter block is as long as these, at the least and at the most.
         std::size_t fewestDragged = 0;
         std::size_t mostDragged = std::numeric_limits<std::size_t>::max();
         bool admits(const Op &op) const;
     };
+    // The first of several actions, of the `kinds` asked for: one that stands at the first
+    // difference or at the last, or a drag whose blocks reach from one to the other. Whichever
+    // comes second of two actions that stand apart, one of them stands at each end; a drag that
+    // spans both ends, done first, leaves what the other action did inside one of its blocks.
+    // With `spare` tabs sent elsewhere before it, at either end; `beforeLast` where one action
+    // is left after it.
     void first(const Strip &s, const Activity &active, int spare, bool beforeLast, const Kinds &kinds, std::vector<Op> &out) const;
     // Every action whose edges stand inside the difference, or slide from it, the cheaper kinds
     // first, each handed to `visit` as it is found until that answers false or the budget is
