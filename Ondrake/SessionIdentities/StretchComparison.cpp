@@ -94,46 +94,36 @@ inline bool StretchComparison::same(std::size_t p, std::size_t t, bool byPage) c
     return pages_.placeAddresses[p] == pages_.tabAddresses[t] && (!byPage || sameTitle(p, t));
 }
 
-std::size_t StretchComparison::common(std::size_t p, std::size_t t, std::size_t limit, bool byPage) const {
+namespace {
+
+// How far two stretches agree, up to `limit`: one by one for the first few, as most part soon;
+// then by doubling and halving, where `agree(l, n)` tells whether the n after the first l do.
+template <typename One, typename Agree>
+std::size_t agreeing(std::size_t limit, const One &one, const Agree &agree) {
     std::size_t l = 0;
     for (; l < limit && l < 8; ++l)
-        if (!same(p + l, t + l, byPage)) return l;
+        if (!one(l)) return l;
     if (l == limit) return l;
     std::size_t step = 8;
-    while (l + step <= limit && sameStretch(p + l, t + l, step, byPage)) {
+    while (l + step <= limit && agree(l, step)) {
         l += step;
         step *= 2;
     }
     auto hi = std::min(limit, l + step);
     while (l < hi) {
         const auto mid = (l + hi + 1) / 2;
-        if (sameStretch(p + l, t + l, mid - l, byPage)) l = mid;
+        if (agree(l, mid - l)) l = mid;
         else hi = mid - 1;
     }
     return l;
 }
-std::size_t StretchComparison::commonBefore(std::size_t p, std::size_t t, std::size_t limit, bool byPage) const {
-    std::size_t l = 0;
-    for (; l < limit && l < 8; ++l)
-        if (!same(p - 1 - l, t - 1 - l, byPage)) return l;
-    if (l == limit) return l;
-    std::size_t step = 8;
-    while (l + step <= limit && sameStretch(p - l - step, t - l - step, step, byPage)) {
-        l += step;
-        step *= 2;
-    }
-    auto hi = std::min(limit, l + step);
-    while (l < hi) {
-        const auto mid = (l + hi + 1) / 2;
-        if (sameStretch(p - mid, t - mid, mid - l, byPage)) l = mid;
-        else hi = mid - 1;
-    }
-    return l;
-}
-std::size_t StretchComparison::mismatches(std::size_t p, std::size_t t, std::size_t length, std::size_t cap) const {
+
+// Of `length`, how many differ, up to one more than `cap`, given how far they agree from each.
+template <typename Agreeing>
+std::size_t differing(std::size_t length, std::size_t cap, const Agreeing &agreeingFrom) {
     std::size_t count = 0;
     for (std::size_t k = 0; k < length && count <= cap;) {
-        k += common(p + k, t + k, length - k);
+        k += agreeingFrom(k);
         if (k < length) {
             ++count;
             ++k;
@@ -142,28 +132,34 @@ std::size_t StretchComparison::mismatches(std::size_t p, std::size_t t, std::siz
     return count;
 }
 
+}  // namespace
+
+std::size_t StretchComparison::common(std::size_t p, std::size_t t, std::size_t limit, bool byPage) const {
+    return agreeing(limit, [&](std::size_t l) { return same(p + l, t + l, byPage); },
+                    [&](std::size_t l, std::size_t n) { return sameStretch(p + l, t + l, n, byPage); });
+}
+std::size_t StretchComparison::commonBefore(std::size_t p, std::size_t t, std::size_t limit, bool byPage) const {
+    return agreeing(limit, [&](std::size_t l) { return same(p - 1 - l, t - 1 - l, byPage); },
+                    [&](std::size_t l, std::size_t n) { return sameStretch(p - l - n, t - l - n, n, byPage); });
+}
+std::size_t StretchComparison::mismatches(std::size_t p, std::size_t t, std::size_t length, std::size_t cap) const {
+    return differing(length, cap, [&](std::size_t k) { return common(p + k, t + k, length - k); });
+}
 std::size_t StretchComparison::tabMismatches(std::size_t t, std::size_t u, std::size_t length, std::size_t cap) const {
-    // Tab by tab first, as most stretches part soon; then by hashes.
-    const auto common = [&](std::size_t k) {
-        std::size_t l = 0;
-        for (; k + l < length && l < 8; ++l) {
-            budget_.spend();
-            if (pages_.tabAddresses[t + k + l] != pages_.tabAddresses[u + k + l]) return l;
-        }
-        if (k + l == length) return l;
-        return longest(l, length - k, [&](std::size_t n) {
-            budget_.spend();
-            return hashOf(tables_.tabHashes, t + k, n) == hashOf(tables_.tabHashes, u + k, n);
-        });
+    const auto agree = [&](std::size_t from, std::size_t n) {
+        budget_.spend();
+        return hashOf(tables_.tabHashes, t + from, n) == hashOf(tables_.tabHashes, u + from, n);
     };
-    budget_.spend();
-    if (hashOf(tables_.tabHashes, t, length) == hashOf(tables_.tabHashes, u, length)) return 0;
-    std::size_t count = 0;
-    for (std::size_t k = 0; count <= cap; ++k, ++count) {
-        k += common(k);
-        if (k >= length) break;
-    }
-    return count;
+    if (agree(0, length)) return 0;
+    return differing(length, cap, [&](std::size_t k) {
+        return agreeing(
+            length - k,
+            [&](std::size_t l) {
+                budget_.spend();
+                return pages_.tabAddresses[t + k + l] == pages_.tabAddresses[u + k + l];
+            },
+            [&](std::size_t l, std::size_t n) { return agree(k + l, n); });
+    });
 }
 
 std::optional<std::size_t> StretchComparison::placeAt(const Strip &s, std::size_t at) {
