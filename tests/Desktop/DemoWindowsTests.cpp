@@ -28,8 +28,6 @@ const QString kSidebar = QStringLiteral("Sidebar");
 const QStringList kTitles{QStringLiteral("Sky - Wikipedia"), QStringLiteral("QWidget Class | Qt Widgets 6"),
                           QStringLiteral("Lisbon travel guide - Wikivoyage")};
 
-constexpr Milliseconds kStartTimeout{15000};
-constexpr Milliseconds kSettle{5000};
 constexpr Milliseconds kHeld{2000};
 constexpr Milliseconds kHoldStill{500};
 // Openbox's title bar: the window's icon at the left end, three buttons at the right.

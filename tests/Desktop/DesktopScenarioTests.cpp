@@ -39,8 +39,6 @@ const QString kSidebar = QStringLiteral("Sidebar");
 constexpr int kExpandedWidth = 300;
 constexpr int kCompactWidth = 64;
 
-constexpr Milliseconds kStartTimeout{15000};
-constexpr Milliseconds kSettle{5000};
 // A motion of the pointer that the window manager does not answer by then is followed by another.
 constexpr Milliseconds kNudgeTaken{250};
 // The application reports how often its event loop woke every this many seconds.

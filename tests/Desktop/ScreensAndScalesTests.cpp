@@ -24,8 +24,6 @@ const QString kFrontWindow = QStringLiteral("Sky - Wikipedia");
 const QStringList kWindows{kFrontWindow, QStringLiteral("QWidget Class | Qt Widgets 6"),
                            QStringLiteral("Lisbon travel guide - Wikivoyage")};
 
-constexpr Milliseconds kStartTimeout{15000};
-constexpr Milliseconds kSettle{5000};
 constexpr Milliseconds kHoldStill{400};
 // A motion of the pointer that the window manager does not answer by then is followed by another.
 constexpr Milliseconds kNudgeTaken{250};

@@ -23,8 +23,6 @@ inline constexpr int kExpandedWidth = 300;
 // The first window's rows, from the top of the panel.
 inline constexpr int kFirstRowCentre = 86;
 inline constexpr int kRowPitch = 29;
-inline constexpr Milliseconds kStartTimeout{15000};
-inline constexpr Milliseconds kSettle{5000};
 
 // A desktop as a person has one: an X server of its own, a window manager, a system tray, and a
 // hand at the keyboard and mouse; with a home for the application.

@@ -20,8 +20,6 @@ namespace ondrake::test {
 
 namespace {
 
-constexpr Milliseconds kStartTimeout{20000};
-
 void stop(QProcess &process) {
     if (process.state() == QProcess::NotRunning) return;
     process.terminate();

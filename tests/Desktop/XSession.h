@@ -24,6 +24,12 @@ namespace ondrake::test {
 using XWindow = std::uint32_t;
 using Milliseconds = std::chrono::milliseconds;
 
+// How long a process may take to start, and the desktop to come to rest after a step. They only
+// end a wait for what never comes: a busy machine starts processes on a virtual display slowly,
+// and no verdict may hang on that.
+inline constexpr Milliseconds kStartTimeout{60000};
+inline constexpr Milliseconds kSettle{20000};
+
 // Runs the event loop until `done` holds or the time is up; true when it held. Never sleeps a
 // fixed time: it looks again whenever an event was handled, at least every few milliseconds.
 bool waitUntil(const std::function<bool()> &done, Milliseconds timeout);
