@@ -8,7 +8,6 @@ namespace ondrake {
 
 namespace {
 
-constexpr auto kMaxCost = std::numeric_limits<std::int64_t>::max();
 constexpr std::int64_t kUnreached = -1;
 
 using Matching = std::vector<std::optional<std::size_t>>;
@@ -130,14 +129,6 @@ std::vector<std::size_t> longestRisingRun(const std::vector<std::int64_t> &value
     std::reverse(run.begin(), run.end());
     return run;
 }
-
-std::int64_t positionDistance(std::int64_t a, std::int64_t b) {
-    const std::uint64_t distance = a > b ? std::uint64_t(a) - std::uint64_t(b) : std::uint64_t(b) - std::uint64_t(a);
-    return distance > std::uint64_t(kMaxCost) ? kMaxCost : std::int64_t(distance);
-}
-
-std::int64_t addCosts(std::int64_t a, std::int64_t b) { return a > kMaxCost - b ? kMaxCost : a + b; }
-
 
 std::vector<std::optional<std::size_t>> orderKeepingMatching(std::size_t rows, std::size_t columns,
                                                              const MatchingCost &cost) {

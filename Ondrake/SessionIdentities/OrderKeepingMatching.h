@@ -3,6 +3,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <limits>
 #include <optional>
 #include <vector>
 
@@ -25,9 +26,14 @@ std::vector<std::optional<std::size_t>> orderKeepingMatching(std::size_t rows, s
 // ascending: pairs that keep their order on both sides, those that moved past others left out.
 std::vector<std::size_t> longestRisingRun(const std::vector<std::int64_t> &values);
 
+// Both are called for every cell of a pairing, so they stand here to be inlined into the costs.
+inline constexpr auto kMaxCost = std::numeric_limits<std::int64_t>::max();
 // How far apart two positions are, saturating instead of wrapping for positions read from a file.
-std::int64_t positionDistance(std::int64_t a, std::int64_t b);
+constexpr std::int64_t positionDistance(std::int64_t a, std::int64_t b) {
+    const std::uint64_t distance = a > b ? std::uint64_t(a) - std::uint64_t(b) : std::uint64_t(b) - std::uint64_t(a);
+    return distance > std::uint64_t(kMaxCost) ? kMaxCost : std::int64_t(distance);
+}
 // The sum of two costs, saturating.
-std::int64_t addCosts(std::int64_t a, std::int64_t b);
+constexpr std::int64_t addCosts(std::int64_t a, std::int64_t b) { return a > kMaxCost - b ? kMaxCost : a + b; }
 
 }  // namespace ondrake
