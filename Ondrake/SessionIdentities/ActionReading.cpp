@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <limits>
 #include <tuple>
 #include <unordered_map>
@@ -164,20 +165,22 @@ std::size_t ActionReader::fewestByRuns(const WindowPages &pages, std::size_t mos
         return std::size_t(more);
     };
     // Runs by a polynomial hash of their addresses, each from the sums before it: equal runs hash
-    // alike, and runs that differ but hash alike only make the bound lower. Runs that lie in the
-    // shared head or tail stand on both sides alike: the sums start and end within k of them.
+    // alike, and runs that differ but hash alike only make the bound lower. So do runs counted
+    // in one cell of a table by some bits of their hash, which keeps the table a plain array.
+    // Runs that lie in the shared head or tail stand on both sides alike: the sums start and end
+    // within k of them.
     constexpr std::size_t kLongest = 16;
     constexpr std::uint64_t kBase = 0x9E3779B97F4A7C15ull;
     const auto start = head >= kLongest ? head - kLongest : 0;
-    const auto sums = [&](std::span<const std::uint32_t> side, std::size_t end) {
-        std::vector<std::uint64_t> sum(end - start + 1, 0);
+    auto &tables = runTables_;
+    const auto sums = [&](std::span<const std::uint32_t> side, std::size_t end, std::vector<std::uint64_t> &sum) {
+        sum.assign(end - start + 1, 0);
         for (std::size_t i = start; i < end; ++i) sum[i - start + 1] = sum[i - start] * kBase + (side[i] + 1) * 0xFF51AFD7ED558CCDull;
-        return sum;
     };
     const auto endX = n - tail + std::min(tail, kLongest);
     const auto endY = m - tail + std::min(tail, kLongest);
-    std::optional<std::array<std::vector<std::uint64_t>, 2>> sum;
-    KeyedTable<std::int64_t> counts;  // how many more times this poll shows each run than the last
+    bool summed = false;
+    auto &counts = tables.counts;  // how many more times this poll shows the runs of each cell than the last
     std::size_t fewest = 0;
     for (const std::size_t k : {std::size_t(2), std::size_t(5), kLongest}) {
         const auto from = std::max(start, head >= k - 1 ? head - (k - 1) : 0);
@@ -185,20 +188,25 @@ std::size_t ActionReader::fewestByRuns(const WindowPages &pages, std::size_t mos
         const auto runs = [&](std::size_t side) { return end[side] >= from + k ? end[side] - from - k + 1 : 0; };
         const auto perAction = 3 * (k - 1);
         if (runs(1) <= perAction * most) continue;
-        if (!sum) {
+        if (!summed) {
             budget.spend(endX + endY - 2 * start);
-            sum = {sums(x, endX), sums(y, endY)};
+            sums(x, endX, tables.sums[0]);
+            sums(y, endY, tables.sums[1]);
+            summed = true;
         }
         std::uint64_t power = 1;
         for (std::size_t j = 0; j < k; ++j) power *= kBase;
-        counts.reset(runs(0) + runs(1));
+        const auto cells = std::bit_ceil(std::max<std::size_t>(64, 2 * (runs(0) + runs(1))));
+        const auto shift = 64 - std::bit_width(cells - 1);
+        counts.assign(cells, 0);
         for (const std::size_t side : {0, 1}) {
             budget.spend(runs(side));
-            const auto &s = (*sum)[side];
-            for (std::size_t i = from - start; i + k <= end[side] - start; ++i) counts[(s[i + k] - s[i] * power) | 1] += side == 1 ? 1 : -1;
+            const auto &s = tables.sums[side];
+            const std::int32_t more = side == 1 ? 1 : -1;
+            for (std::size_t i = from - start; i + k <= end[side] - start; ++i) counts[std::size_t((s[i + k] - s[i] * power) >> shift)] += more;
         }
         std::size_t excess = 0;
-        counts.each([&](std::int64_t more) { excess += std::size_t(std::max<std::int64_t>(0, more)); });
+        for (const auto more : counts) excess += std::size_t(std::max(0, more));
         if (excess <= perAction * most) continue;
         if (!slack) slack = slackOf();
         if (excess > *slack) fewest = std::max(fewest, (excess - *slack + perAction - 1) / perAction);

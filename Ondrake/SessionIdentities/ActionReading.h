@@ -84,7 +84,7 @@ public:
     // one. Opened tabs are reopened ones (actions), or sent elsewhere, or more of a page than the
     // last poll showed, or those of a page that kept tabs retitling left short: so the runs past
     // that slack take 3(k - 1) an action.
-    static std::size_t fewestByRuns(const WindowPages &pages, std::size_t most, const SearchBudget &budget);
+    std::size_t fewestByRuns(const WindowPages &pages, std::size_t most, const SearchBudget &budget);
 
 private:
     class Search;
@@ -113,6 +113,12 @@ private:
         }
     };
     Scratch scratch_;
+    // The bound's tables, kept from one read to the next: a window's may be large.
+    struct RunTables {
+        std::array<std::vector<std::uint64_t>, 2> sums;
+        std::vector<std::int32_t> counts;
+    };
+    RunTables runTables_;
 };
 
 }  // namespace ondrake

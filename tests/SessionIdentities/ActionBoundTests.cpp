@@ -27,7 +27,7 @@ std::size_t bound(const std::vector<Made> &before, const std::vector<Made> &afte
     for (const auto &b : before) places.push_back({u"https://a.example/", texts[std::size_t(b.title)]}), placeAddresses.push_back(b.address);
     for (const auto &a : after) tabs.push_back({u"https://a.example/", texts[std::size_t(a.title)]}), tabAddresses.push_back(a.address);
     const SearchBudget budget(std::size_t(1) << 30);
-    return ActionReader::fewestByRuns({places, tabs, placeAddresses, tabAddresses}, most, budget);
+    return ActionReader().fewestByRuns({places, tabs, placeAddresses, tabAddresses}, most, budget);
 }
 
 // Random polls of few addresses, some of one title and some of several, changed by up to a dozen
