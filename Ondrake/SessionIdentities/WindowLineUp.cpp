@@ -184,16 +184,21 @@ private:
             ++stamp;
             for (auto p = fromP; p < toP; ++p) placeStamp_[placeAddress[p]] = stamp;
             for (auto t = fromT; t < toT; ++t) tabStamp_[tabAddress[t]] = stamp;
-            std::vector<std::size_t> a;
+            // The stretches of one middle may be many: their lists are kept from one to the next.
+            auto &[a, b, aPage, aAddress, bPage, bAddress, bWorth] = sides_;
+            a.clear();
             for (auto p = fromP; p < toP; ++p)
                 if ((placeMoved.empty() || !placeMoved[p - p0]) && tabStamp_[placeAddress[p]] == stamp) a.push_back(p);
-            std::vector<std::size_t> b;
+            b.clear();
             for (auto t = fromT; t < toT; ++t)
                 if ((tabMoved.empty() || !tabMoved[t - t0]) && placeStamp_[tabAddress[t]] == stamp) b.push_back(t);
             if (a.empty() || b.empty()) return true;
             // What each side shows, laid out flat for the table's inner loop.
-            std::vector<std::uint32_t> aPage(a.size()), aAddress(a.size()), bPage(b.size()), bAddress(b.size());
-            std::vector<std::int64_t> bWorth(b.size());
+            aPage.resize(a.size());
+            aAddress.resize(a.size());
+            bPage.resize(b.size());
+            bAddress.resize(b.size());
+            bWorth.resize(b.size());
             for (std::size_t i = 0; i < a.size(); ++i) {
                 aPage[i] = page[placePage[a[i]]];
                 aAddress[i] = placeAddress[a[i]];
@@ -394,6 +399,12 @@ private:
     Numbers numbers_;
     std::vector<std::uint32_t> placeStamp_;
     std::vector<std::uint32_t> tabStamp_;
+    struct Sides {
+        std::vector<std::size_t> places, tabs;
+        std::vector<std::uint32_t> placePages, placeAddresses, tabPages, tabAddresses;
+        std::vector<std::int64_t> tabWorth;
+    };
+    Sides sides_;
 };
 
 // Where each place should stand: at its tab when it lines up with one; else, between the two
