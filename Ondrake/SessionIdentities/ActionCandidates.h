@@ -49,11 +49,9 @@ public:
     // Every action whose edges stand inside the difference, or slide from it, the cheaper kinds
     // first, each handed to `visit` as it is found until that answers false or the budget is
     // spent: the first of three actions on a short difference, or of two where the places the
-    // pages point to explain nothing. None where the budget cannot try them all at
-    // `stepsEach`: which were tried would then be where the search stopped.
-    void everyNear(const Strip &s, const Activity &active, std::size_t stepsEach, const std::function<bool(const Op &)> &visit) const;
-    // What trying a first action before a last one takes, about: doing it, and finding and
-    // judging what finishes.
+    // pages point to explain nothing.
+    void everyNear(const Strip &s, const Activity &active, const std::function<bool(const Op &)> &visit) const;
+    // What trying one first action takes, about: doing it, and finding and judging what finishes.
     static constexpr std::size_t kStepsToTry = 32;
 
     // A difference short enough to read as up to three actions: the tabs between the first and

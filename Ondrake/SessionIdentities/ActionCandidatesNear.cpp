@@ -109,8 +109,7 @@ void ActionCandidates::openOrClose(const Strip &s, const Activity &active, int s
     }
 }
 
-void ActionCandidates::everyNear(const Strip &s, const Activity &active, std::size_t stepsEach,
-                                 const std::function<bool(const Op &)> &visit) const {
+void ActionCandidates::everyNear(const Strip &s, const Activity &active, const std::function<bool(const Op &)> &visit) const {
     const auto length = s.length();
     const auto e = edgesOf(s);
     const auto lo = std::min(e.head[0], e.tailStart[0]);
@@ -128,10 +127,11 @@ void ActionCandidates::everyNear(const Strip &s, const Activity &active, std::si
     at.erase(std::unique(at.begin(), at.end()), at.end());
     cmp_.budget().spend(at.size());
     const auto opened = (m_ > length ? m_ - length : 0) + (hi - lo) + 1;
-    // A difference's actions grow with its cube.
+    // Not begun where the budget cannot try them all, a difference's actions growing with its
+    // cube: which were tried would then be where the search stopped.
     const auto places = double(at.size());
     const auto offers = 2 * double(opened) * places + places * places * places / 6 + places * places / 2;
-    if (offers * double(stepsEach) > double(cmp_.budget().left())) return;
+    if (offers * double(kStepsToTry) > double(cmp_.budget().left())) return;
     // Each paid as it is offered.
     const auto offer = [&](const Op &op) {
         cmp_.budget().spend();

@@ -53,9 +53,7 @@ public:
         for (auto &seen : seen_) seen.clear();
         std::vector<Op> chosen;
         const auto spent = std::uint64_t(closedKept) * ReadingCost::kKeptClosed;
-        const auto before = cmp_.budget().left();
         descend(start, active, closedKept, start, active, chosen, ops, spent);
-        if (ops == 2) stepsForTwo_ = std::max(stepsForTwo_, before - cmp_.budget().left());
         // Where the places the pages point to explain nothing in as many actions, the first of
         // two is tried at every place of the difference, as long as the budget lasts.
         if (ops != 2 || (best && best->reading.cost_.actions <= ops)) return;
@@ -116,7 +114,7 @@ private:
         };
         // Where the places the pages point to explain nothing, every first action near the
         // difference, tried as it is found: there may be more than any list should hold.
-        if (everywhere_ && chosen.empty()) return candidates_.everyNear(s, active, ActionCandidates::kStepsToTry, tryOp);
+        if (everywhere_ && chosen.empty()) return candidates_.everyNear(s, active, tryOp);
         auto &ops = buffers_[chosen.size()];
         if (left == 1) {
             ops.clear();
@@ -146,10 +144,8 @@ private:
             }
             ops.clear();
             candidates_.first(s, active, most() - int(chosen.size()) - 2, left == 2, kinds, ops);
-            // Each first of three is followed by a search of two, which costs about what the
-            // one from the start did.
             if (chosen.empty() && left > 2 && candidates_.isShort(s))
-                candidates_.everyNear(s, active, std::max(ActionCandidates::kStepsToTry, stepsForTwo_), [&](const Op &op) {
+                candidates_.everyNear(s, active, [&](const Op &op) {
                     if (kinds.admits(op)) ops.push_back(op);
                     return true;
                 });
@@ -533,7 +529,6 @@ private:
     std::span<const std::uint32_t> mayHaveLeft_;
     std::span<const std::uint32_t> mayHaveCome_;
     bool everywhere_ = false;
-    std::size_t stepsForTwo_ = 0;  // the most a search of two actions from a start has spent
     int most_ = 2;
     // The reader's lists: the actions to try at each depth, and those ranked.
     std::vector<std::vector<Op>> &buffers_;
