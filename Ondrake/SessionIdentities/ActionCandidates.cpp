@@ -94,23 +94,23 @@ void ActionCandidates::anchoredAt(const Strip &s, const Activity &active, bool m
     // Every action offered is paid as the comparisons that judge it will be, before the list
     // grows: a first action's may be many.
     constexpr std::size_t kStepsPerOffer = 8;
+    const auto list = [&](const Op &op) {
+        if (!kinds.admits(op)) return;
+        cmp_.budget().spend(kStepsPerOffer);
+        out.push_back(op);
+    };
     const auto open = [&](std::size_t a, std::size_t c) {
-        if (c == 0 || a > length || !kinds.opensAndCloses) return;
-        cmp_.budget().spend(2 * kStepsPerOffer);
+        if (c == 0 || a > length) return;
         const auto at = mirrored ? length - a : a;
-        out.push_back({Op::Kind::open, at, c, 0, false});
-        out.push_back({Op::Kind::open, at, c, 0, true});
+        list({Op::Kind::open, at, c, 0, false});
+        list({Op::Kind::open, at, c, 0, true});
     };
     const auto close = [&](std::size_t a, std::size_t c) {
-        if (c == 0 || c >= length || a + c > length || !kinds.opensAndCloses) return;
-        cmp_.budget().spend(kStepsPerOffer);
-        out.push_back({Op::Kind::close, mirrored ? length - a - c : a, c, 0, false});
+        if (c == 0 || c >= length || a + c > length) return;
+        list({Op::Kind::close, mirrored ? length - a - c : a, c, 0, false});
     };
     const auto push = [&](std::size_t x, std::size_t z, std::size_t y) {
-        if (const auto dragged = std::min(z - x, y - z); dragged < kinds.fewestDragged || dragged > kinds.mostDragged) return;
-        cmp_.budget().spend(kStepsPerOffer);
-        if (mirrored) out.push_back({Op::Kind::move, length - y, length - z, length - x, false});
-        else out.push_back({Op::Kind::move, x, z, y, false});
+        list(mirrored ? Op{Op::Kind::move, length - y, length - z, length - x, false} : Op{Op::Kind::move, x, z, y, false});
     };
     // Where the active tab is, was or may be, seen from this end: a slid block lands beside them.
     std::vector<std::size_t> marks;
