@@ -227,7 +227,7 @@ std::vector<ActionReading> ActionReader::read(const WindowPages &pages, WindowFo
     if (budget.exhausted()) return {};
     const StretchComparison cmp(tables_, pages, budget);
     scratch_.trim();
-    Search search(cmp, pages, focus.activeTab, scratch_);
+    Search search(cmp, pages, focus, scratch_);
     search.keepAlternatives(focus.mayHaveLeft, focus.mayHaveCome);
     const auto closed = [&](std::size_t p) { return p < focus.closedPlaces.size() && focus.closedPlaces[p] != 0; };
     std::size_t closedCount = 0;

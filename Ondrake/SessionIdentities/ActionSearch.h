@@ -3,6 +3,7 @@
 #include "SessionIdentities/ActionCandidates.h"
 #include "SessionIdentities/ActionReading.h"
 #include "SessionIdentities/KeyedTable.h"
+#include "SessionIdentities/OwedActions.h"
 
 #include <algorithm>
 #include <array>
@@ -21,9 +22,10 @@ public:
     using Op = strip::Op;
     using Strip = strip::Strip;
 
-    Search(const StretchComparison &cmp, const WindowPages &pages, std::optional<std::size_t> activeTab, Scratch &scratch)
-        : cmp_(cmp), pages_(pages), n_(pages.places.size()), m_(pages.tabs.size()), activeTab_(activeTab),
-          candidates_(cmp, pages, activeTab), buffers_(scratch.actions), ranks_(scratch.ranked) {}
+    Search(const StretchComparison &cmp, const WindowPages &pages, const WindowFocus &focus, Scratch &scratch)
+        : cmp_(cmp), pages_(pages), n_(pages.places.size()), m_(pages.tabs.size()), activeTab_(focus.activeTab),
+          closedPlaces_(focus.closedPlaces),
+          candidates_(cmp, pages, focus.activeTab), buffers_(scratch.actions), ranks_(scratch.ranked) {}
 
     struct Found {
         ActionReading reading;
@@ -91,7 +93,7 @@ private:
     // may have crossed to another window, more actions than the cheapest found takes.
     void descend(const Strip &start, const Activity &startActive, std::size_t closedKept, const Strip &s, const Activity &active,
                  std::vector<Op> &chosen, int left, std::uint64_t spent) {
-        if (cmp_.budget().exhausted()) return;
+        if (cmp_.budget().exhausted() || owesMore(s, active, chosen.size(), left)) return;
         const auto tryOp = [&](const Op &op) {
             if (cmp_.budget().exhausted()) return false;
             const auto cost = spent + ReadingCost::of(op);
@@ -169,6 +171,18 @@ private:
             for (const auto &op : ops)
                 if (!tryOp(op)) return;
         }
+    }
+
+    // Whether every reading that does `left` more actions to the strip, after `done`, takes more
+    // actions than allowed: where those are all it may take, what it still owes.
+    bool owesMore(const Strip &s, const Activity &active, std::size_t done, int left) const {
+        if (int(done) + left < most()) return false;
+        if (!owed_) {
+            cmp_.budget().spend(n_ + m_);
+            owed_.emplace(pages_, closedPlaces_, activeTab_);
+        }
+        cmp_.budget().spend();
+        return owed_->atLeast(s, active) > std::size_t(std::max(left, 0));
     }
 
     // How many actions a reading may take: more than the cheapest found cost more, whatever else
@@ -525,6 +539,7 @@ private:
     std::size_t n_;
     std::size_t m_;
     std::optional<std::size_t> activeTab_;
+    std::span<const char> closedPlaces_;
     ActionCandidates candidates_;
     std::span<const std::uint32_t> mayHaveLeft_;
     std::span<const std::uint32_t> mayHaveCome_;
@@ -538,6 +553,7 @@ private:
     mutable std::vector<std::uint32_t> placePages_;
     mutable std::vector<std::uint32_t> tabPages_;
     mutable KeyedTable<std::uint32_t> pageNumbers_;  // by page key
+    mutable std::optional<OwedActions> owed_;
     mutable std::vector<std::uint64_t> otherKinds_;
     mutable std::map<std::tuple<std::uint32_t, std::uint32_t, std::uint32_t>, StretchRetitles> stretchRetitles_;  // by place, tab, length
     mutable std::vector<std::pair<std::uint32_t, std::uint32_t>> closedCounts_;  // (the reading's mark, count) by page
