@@ -1,5 +1,6 @@
 #pragma once
 
+#include "SessionIdentities/OwedActions.h"
 #include "SessionIdentities/ReadingCost.h"
 #include "SessionIdentities/StretchComparison.h"
 #include "SessionIdentities/TabStrip.h"
@@ -106,6 +107,7 @@ private:
         static constexpr std::size_t kKept = std::size_t(1) << 16;
         std::vector<std::vector<strip::Op>> actions;
         std::vector<Ranked> ranked;
+        OwedActions owed;
         void trim() {
             for (auto &list : actions)
                 if (list.capacity() > kKept) list = std::vector<strip::Op>();

@@ -25,7 +25,7 @@ public:
     Search(const StretchComparison &cmp, const WindowPages &pages, const WindowFocus &focus, Scratch &scratch)
         : cmp_(cmp), pages_(pages), n_(pages.places.size()), m_(pages.tabs.size()), activeTab_(focus.activeTab),
           closedPlaces_(focus.closedPlaces),
-          candidates_(cmp, pages, focus.activeTab), buffers_(scratch.actions), ranks_(scratch.ranked) {}
+          candidates_(cmp, pages, focus.activeTab), buffers_(scratch.actions), ranks_(scratch.ranked), owed_(scratch.owed) {}
 
     struct Found {
         ActionReading reading;
@@ -177,12 +177,14 @@ private:
     // actions than allowed: where those are all it may take, what it still owes.
     bool owesMore(const Strip &s, const Activity &active, std::size_t done, int left) const {
         if (int(done) + left < most()) return false;
-        if (!owed_) {
+        if (!owedKnown_) {
             cmp_.budget().spend(n_ + m_);
-            owed_.emplace(pages_, closedPlaces_, activeTab_);
+            owed_.prepare(pages_, closedPlaces_, activeTab_);
+            owedKnown_ = true;
         }
-        cmp_.budget().spend();
-        return owed_->atLeast(s, active) > std::size_t(std::max(left, 0));
+        if (!owed_.tells()) return false;
+        cmp_.budget().spend(s.count());
+        return owed_.atLeast(s, active) > std::size_t(std::max(left, 0));
     }
 
     // How many actions a reading may take: more than the cheapest found cost more, whatever else
@@ -553,7 +555,8 @@ private:
     mutable std::vector<std::uint32_t> placePages_;
     mutable std::vector<std::uint32_t> tabPages_;
     mutable KeyedTable<std::uint32_t> pageNumbers_;  // by page key
-    mutable std::optional<OwedActions> owed_;
+    OwedActions &owed_;
+    mutable bool owedKnown_ = false;
     mutable std::vector<std::uint64_t> otherKinds_;
     mutable std::map<std::tuple<std::uint32_t, std::uint32_t, std::uint32_t>, StretchRetitles> stretchRetitles_;  // by place, tab, length
     mutable std::vector<std::pair<std::uint32_t, std::uint32_t>> closedCounts_;  // (the reading's mark, count) by page

@@ -10,37 +10,47 @@ constexpr auto kUnseen = std::numeric_limits<std::uint32_t>::max();
 constexpr auto kMany = kUnseen - 1;
 
 // The place (or tab) of each address shown once, kMany where shown more often.
-std::vector<std::uint32_t> onlyOf(std::span<const std::uint32_t> addresses, std::size_t count) {
-    std::vector<std::uint32_t> only(count, kUnseen);
+void onlyOf(std::span<const std::uint32_t> addresses, std::size_t count, std::vector<std::uint32_t> &only) {
+    only.assign(count, kUnseen);
     for (std::size_t i = 0; i < addresses.size(); ++i) {
         auto &slot = only[addresses[i]];
         slot = slot == kUnseen ? std::uint32_t(i) : kMany;
     }
-    return only;
 }
 
 }  // namespace
 
-OwedActions::OwedActions(const WindowPages &pages, std::span<const char> closedByThisSystem, std::optional<std::size_t> activeTab) {
+void OwedActions::prepare(const WindowPages &pages, std::span<const char> closedByThisSystem, std::optional<std::size_t> activeTab) {
     const auto count = pages.addresses();
-    const auto placeOf = onlyOf(pages.placeAddresses, count);
-    const auto tabOf = onlyOf(pages.tabAddresses, count);
+    onlyOf(pages.placeAddresses, count, placeOf_);
+    onlyOf(pages.tabAddresses, count, tabOf_);
+    const auto &placeOf = placeOf_;
+    const auto &tabOf = tabOf_;
     const auto n = std::uint32_t(pages.placeAddresses.size());
     const auto m = pages.tabAddresses.size();
     // The pinned place of each tab, if any; then each pinned place's rank in this poll.
-    std::vector<std::uint32_t> pinnedPlace(m, kNone);
+    auto &pinnedPlace = pinnedPlace_;
+    pinnedPlace.assign(m, kNone);
     for (std::uint32_t p = 0; p < n; ++p) {
         const auto a = pages.placeAddresses[p];
         if (!(p < closedByThisSystem.size() && closedByThisSystem[p] != 0) && placeOf[a] < kMany && tabOf[a] < kMany &&
             pages.places[p].titleHash == pages.tabs[tabOf[a]].titleHash)
             pinnedPlace[tabOf[a]] = p;
     }
+    freshTabs_ = freshGroups_ = pinnedCount_ = 0;
     rank_.assign(n, kNone);
     bool fresh = false;
     for (std::size_t t = 0; t < m; ++t) {
         if (const auto p = pinnedPlace[t]; p != kNone) {
             rank_[p] = std::uint32_t(pinnedCount_++);
             freshGroups_ += fresh;
+    target_.reset();
+    follows_ = kNone;
+    last_ = false;
+    // Where nothing is pinned, new or gone, nothing is owed: most polls of few pages.
+    tells_ = pinnedCount_ > 0 || freshTabs_ > 0 ||
+             std::any_of(pages.placeAddresses.begin(), pages.placeAddresses.end(), [&](std::uint32_t a) { return tabOf[a] == kUnseen; });
+    if (!tells_) return;
             fresh = false;
         } else if (placeOf[pages.tabAddresses[t]] == kUnseen) {
             ++freshTabs_;
@@ -80,6 +90,7 @@ OwedActions::OwedActions(const WindowPages &pages, std::span<const char> closedB
 }
 
 std::size_t OwedActions::atLeast(const strip::Strip &s, const strip::Activity &active) const {
+    if (!tells_) return 0;
     std::size_t opened = 0;
     std::size_t openedRuns = 0;
     std::size_t pinned = 0;

@@ -30,8 +30,11 @@ namespace ondrake {
 // more, or by putting them there with a drag that does nothing else.
 class OwedActions {
 public:
-    OwedActions(const WindowPages &pages, std::span<const char> closedByThisSystem, std::optional<std::size_t> activeTab);
+    // For a poll of a window; the tables are kept from one to the next.
+    void prepare(const WindowPages &pages, std::span<const char> closedByThisSystem, std::optional<std::size_t> activeTab);
     std::size_t atLeast(const strip::Strip &s, const strip::Activity &active) const;
+    // Whether it may be more than nothing.
+    bool tells() const { return tells_; }
 
 private:
     static constexpr auto kNone = std::numeric_limits<std::uint32_t>::max();
@@ -41,6 +44,8 @@ private:
     std::size_t freshTabs_ = 0;    // of addresses the last poll did not show
     std::size_t freshGroups_ = 0;  // stretches between pinned tabs holding one
     std::size_t pinnedCount_ = 0;
+    std::vector<std::uint32_t> placeOf_, tabOf_;  // by address: the place (tab) showing it alone
+    std::vector<std::uint32_t> pinnedPlace_;     // by tab
     std::vector<char> vanished_;                 // by place: of an address this poll does not show
     std::vector<std::uint32_t> rank_;            // by pinned place: its tab among the pinned tabs
     std::vector<std::uint32_t> pinnedBefore_;    // by place, for each of these: how many before it
@@ -53,6 +58,7 @@ private:
     std::optional<std::uint32_t> target_;        // the pinned place the active tab must be
     std::uint32_t follows_ = kNone;              // the pinned place right before it in this poll
     bool last_ = false;                          // whether it is this poll's last tab
+    bool tells_ = false;
 };
 
 }  // namespace ondrake

@@ -214,7 +214,8 @@ TEST(ActionBound, WhatIsOwedNeverExceedsTheActionsLeft) {
         for (const auto &[a, t] : places) placeKeys.push_back({u"https://a.example/", titles[std::size_t(t)]}), placeAddresses.push_back(a);
         for (const auto &[a, t] : tabs) tabKeys.push_back({u"https://a.example/", titles[std::size_t(t)]}), tabAddresses.push_back(a);
         const auto activePlace = below(places.size());
-        const OwedActions owed({placeKeys, tabKeys, placeAddresses, tabAddresses}, {}, active);
+        OwedActions owed;
+        owed.prepare({placeKeys, tabKeys, placeAddresses, tabAddresses}, {}, active);
         eachOwnReading(places, activePlace, tabs, active, [&](const auto &path) {
             ++readings;
             const auto actions = path.size() - 1;
