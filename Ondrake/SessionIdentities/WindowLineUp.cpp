@@ -1,10 +1,9 @@
 #include "WindowLineUp.h"
 
+#include "SessionIdentities/KeyedTable.h"
 #include "SessionIdentities/OrderKeepingMatching.h"
 #include "SessionIdentities/SequenceAlignment.h"
-#include "Platform/TextHash.h"
 
-#include <QHash>
 
 #include <algorithm>
 #include <limits>
@@ -26,16 +25,6 @@ struct Lined {
     bool samePage = true;
 };
 
-// A page as its address's number and its title.
-struct NumberedPage {
-    std::uint32_t address;
-    HashedText title;
-    bool operator==(const NumberedPage &) const = default;
-};
-std::size_t qHash(const NumberedPage &key, std::size_t seed) {
-    return (std::size_t(key.address) * 0x9E3779B97F4A7C15ull ^ key.title.hash) ^ seed;
-}
-
 // Pages (address and title) and addresses as small numbers, equal for equal ones, given only to
 // the places and tabs that need them.
 class Numbers {
@@ -44,7 +33,7 @@ public:
 
     void numberPlaces(std::size_t from, std::size_t to) { number(places_, from, to, placePage, placeAddress); }
     void numberTabs(std::size_t from, std::size_t to) { number(tabs_, from, to, tabPage, tabAddress); }
-    std::size_t pages() const { return std::size_t(pages_.size()); }
+    std::size_t pages() const { return pageAddress.size(); }
     std::size_t addresses() const { return addressCount_; }
 
     // How many places and tabs of the whole window show each page.
@@ -73,20 +62,32 @@ private:
             placeAddress.assign(places_.keys.size(), 0);
             tabAddress.assign(tabs_.keys.size(), 0);
         }
-        if (pages_.isEmpty()) pages_.reserve(qsizetype(to - from));
+        if (pageAddress.empty()) pages_.reset(to - from);
         for (std::size_t i = from; i < to; ++i) {
             if (page[i] != kUnnumbered) continue;
             const auto &key = side.keys[i];
-            const NumberedPage numbered{addressOf(side, i), HashedText(key.title, key.titleHash)};
-            auto p = pages_.find(numbered);
-            if (p == pages_.end()) {
-                p = pages_.insert(numbered, std::uint32_t(pages_.size()));
-                pageAddress.push_back(numbered.address);
-                pageUntitled.push_back(key.title.isEmpty());
+            const auto a = addressOf(side, i);
+            // By a hash of address and title; the title is compared, and the rare page whose
+            // hash another took first is numbered by its text.
+            auto &slot = pages_[(std::uint64_t(a) * 0x9E3779B97F4A7C15ull ^ key.titleHash) | 1];
+            if (slot == 0) {
+                slot = newPage(a, key.title) + 1;
+                page[i] = slot - 1;
+            } else if (pageAddress[slot - 1] == a && pageTitle_[slot - 1] == key.title) {
+                page[i] = slot - 1;
+            } else {
+                const auto [at, fresh] = clashes_.try_emplace({a, key.title.toString()}, 0);
+                if (fresh) at->second = newPage(a, key.title);
+                page[i] = at->second;
             }
-            page[i] = *p;
-            address[i] = numbered.address;
+            address[i] = a;
         }
+    }
+    std::uint32_t newPage(std::uint32_t address, QStringView title) {
+        pageAddress.push_back(address);
+        pageTitle_.push_back(title);
+        pageUntitled.push_back(title.isEmpty());
+        return std::uint32_t(pageAddress.size() - 1);
     }
     // Addresses from 0 in the order first seen.
     std::uint32_t addressOf(const WindowPageKeys &side, std::size_t i) {
@@ -98,7 +99,9 @@ private:
 
     WindowPageKeys places_;
     WindowPageKeys tabs_;
-    QHash<NumberedPage, std::uint32_t> pages_;
+    KeyedTable<std::uint32_t> pages_;  // by address and title: the page's number, plus one
+    std::vector<QStringView> pageTitle_;
+    std::map<std::pair<std::uint32_t, QString>, std::uint32_t> clashes_;
     std::vector<std::uint32_t> dense_;
     std::size_t addressCount_ = 0;
 };

@@ -29,10 +29,12 @@ struct Keys {
     std::vector<PageKey> keys;
 };
 
-// The tab each place lines up with, -1 for none.
-std::vector<int> tabsOf(const char *places, const char *tabs) {
-    const Keys p(places);
-    const Keys t(tabs);
+// The tab each place lines up with, -1 for none; with `oneHash`, every title hashes alike.
+std::vector<int> tabsOf(const char *places, const char *tabs, bool oneHash = false) {
+    Keys p(places);
+    Keys t(tabs);
+    for (auto *keys : {&p.keys, &t.keys})
+        for (auto &key : *keys) key.titleHash = oneHash ? 1 : key.titleHash;
     // Each address as the number of its first appearance, as a poll gives them.
     QHash<QString, std::uint32_t> numberOf;
     const auto numbered = [&](const Keys &side) {
@@ -78,7 +80,9 @@ TEST(WindowLineUp, LinesUpWhatTheTabListTells) {
         {"the later of two twins side by side navigated, and another such pair before them",
          "x:X x:X a:A u:U u:U b:B", "x:X y:Y a:A u:U v:V b:B", {0, -1, 2, 3, -1, 5}},
     };
-    for (const auto &c : cases) EXPECT_EQ(tabsOf(c.places, c.tabs), c.expected) << c.what;
+    // Titles whose hashes clash are still told apart by their text.
+    for (const auto &c : cases)
+        for (const bool oneHash : {false, true}) EXPECT_EQ(tabsOf(c.places, c.tabs, oneHash), c.expected) << c.what << (oneHash ? ", one hash" : "");
 }
 
 }  // namespace
