@@ -95,6 +95,81 @@ bool ActionReader::Search::earlierPlaces(const ActionReading &a, const ActionRea
     return false;
 }
 
+std::uint32_t ActionReader::Search::countClosed(const Strip &start, const Strip &now, std::size_t &closed) const {
+    const auto mark = ++closedMark_;
+    std::vector<std::pair<std::uint32_t, std::uint32_t>> kept;  // [from, to)
+    for (std::size_t i = 0; i < now.count(); ++i)
+        if (!now[i].opened) kept.emplace_back(now[i].from, now[i].from + now[i].length);
+    std::sort(kept.begin(), kept.end());
+    closed = 0;
+    const auto add = [&](std::uint32_t p) {
+        ++closedCount(placePage(p), mark);
+        ++closed;
+    };
+    for (std::size_t i = 0; i < start.count(); ++i) {
+        auto p = start[i].from;
+        const auto end = start[i].from + start[i].length;
+        for (const auto &[from, to] : kept) {
+            if (to <= p || from >= end) continue;
+            for (; p < from; ++p) add(p);
+            p = std::max(p, to);
+        }
+        for (; p < end; ++p) add(p);
+    }
+    cmp_.budget().spend(closed);
+    return mark;
+}
+
+std::pair<std::size_t, std::size_t> ActionReader::Search::retitles(const ActionReading &r) const {
+    // The kinds of the stretch with the most, and of the others' those it lacks.
+    std::array<const StretchRetitles *, ActionReading::kMostSegments> kept{};
+    std::size_t count = 0;
+    std::size_t tabs = 0;
+    std::size_t t = 0;
+    for (std::size_t i = 0; i < r.segmentCount_; ++i) {
+        const auto &seg = r.segments_[i];
+        if (!seg.opened) {
+            kept[count] = &retitlesOf(seg.from, t, seg.length);
+            tabs += kept[count++]->tabs;
+        }
+        t += seg.length;
+    }
+    const auto most = std::max_element(kept.begin(), kept.begin() + std::ptrdiff_t(count),
+                                       [](const StretchRetitles *a, const StretchRetitles *b) { return a->kinds.size() < b->kinds.size(); });
+    if (most == kept.begin() + std::ptrdiff_t(count)) return {0, tabs};
+    const auto &base = (*most)->kinds;
+    otherKinds_.clear();
+    for (std::size_t i = 0; i < count; ++i)
+        if (kept[i] != *most) otherKinds_.insert(otherKinds_.end(), kept[i]->kinds.begin(), kept[i]->kinds.end());
+    cmp_.budget().spend(count + otherKinds_.size());
+    std::sort(otherKinds_.begin(), otherKinds_.end());
+    otherKinds_.erase(std::unique(otherKinds_.begin(), otherKinds_.end()), otherKinds_.end());
+    const auto lacking = std::count_if(otherKinds_.begin(), otherKinds_.end(),
+                                       [&](std::uint64_t kind) { return !std::binary_search(base.begin(), base.end(), kind); });
+    return {base.size() + std::size_t(lacking), tabs};
+}
+
+auto ActionReader::Search::retitlesOf(std::uint32_t from, std::size_t t, std::uint32_t length) const -> const StretchRetitles & {
+    const auto [at, fresh] = stretchRetitles_.try_emplace({from, std::uint32_t(t), length});
+    auto &out = at->second;
+    cmp_.hashPages();
+    if (!fresh || cmp_.sameStretch(from, t, length, true)) return out;
+    for (std::size_t k = 0; k < length; ++k) {
+        k += cmp_.common(from + k, t + k, length - k, true);
+        if (k >= length) break;
+        const auto address = pages_.placeAddresses[from + k];
+        const auto was = pages_.places[from + k].titleHash;
+        const auto now = pages_.tabs[t + k].titleHash;
+        if (address != pages_.tabAddresses[t + k]) continue;
+        ++out.tabs;
+        out.kinds.push_back((std::uint64_t(address) * 0x9E3779B97F4A7C15ull ^ was * 0xC2B2AE3D27D4EB4Full ^ (now * 0xFF51AFD7ED558CCDull)) | 1);
+    }
+    cmp_.budget().spend(out.tabs);
+    std::sort(out.kinds.begin(), out.kinds.end());
+    out.kinds.erase(std::unique(out.kinds.begin(), out.kinds.end()), out.kinds.end());
+    return out;
+}
+
 std::size_t ActionReader::fewestActions(const WindowPages &pages, std::span<const char> closedPlaces) {
     constexpr auto kNone = std::numeric_limits<std::uint32_t>::max();
     constexpr auto kMany = kNone - 1;

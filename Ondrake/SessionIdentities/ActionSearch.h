@@ -297,30 +297,7 @@ private:
         mutable std::uint32_t mark_ = 0;
         mutable std::size_t closed_ = 0;
     };
-    std::uint32_t countClosed(const Strip &start, const Strip &now, std::size_t &closed) const {
-        const auto mark = ++closedMark_;
-        std::vector<std::pair<std::uint32_t, std::uint32_t>> kept;  // [from, to)
-        for (std::size_t i = 0; i < now.count(); ++i)
-            if (!now[i].opened) kept.emplace_back(now[i].from, now[i].from + now[i].length);
-        std::sort(kept.begin(), kept.end());
-        closed = 0;
-        const auto add = [&](std::uint32_t p) {
-            ++closedCount(placePage(p), mark);
-            ++closed;
-        };
-        for (std::size_t i = 0; i < start.count(); ++i) {
-            auto p = start[i].from;
-            const auto end = start[i].from + start[i].length;
-            for (const auto &[from, to] : kept) {
-                if (to <= p || from >= end) continue;
-                for (; p < from; ++p) add(p);
-                p = std::max(p, to);
-            }
-            for (; p < end; ++p) add(p);
-        }
-        cmp_.budget().spend(closed);
-        return mark;
-    }
+    std::uint32_t countClosed(const Strip &start, const Strip &now, std::size_t &closed) const;
     std::uint32_t &closedCount(std::uint32_t page, std::uint32_t mark) const {
         if (page >= closedCounts_.size()) closedCounts_.resize(std::max<std::size_t>(page + 1, 2 * closedCounts_.size()), {0, 0});
         auto &[at, count] = closedCounts_[page];
@@ -452,60 +429,14 @@ private:
     // became another counts once, then each tab that did. Told by the numbers of addresses and
     // the hashes of titles, so that a stretch's texts are not read again; paid as it goes, as
     // readings that tie may be many and a window may retitle thousands.
-    std::pair<std::size_t, std::size_t> retitles(const ActionReading &r) const {
-        // The kinds of the stretch with the most, and of the others' those it lacks.
-        std::array<const StretchRetitles *, ActionReading::kMostSegments> kept{};
-        std::size_t count = 0;
-        std::size_t tabs = 0;
-        std::size_t t = 0;
-        for (std::size_t i = 0; i < r.segmentCount_; ++i) {
-            const auto &seg = r.segments_[i];
-            if (!seg.opened) {
-                kept[count] = &retitlesOf(seg.from, t, seg.length);
-                tabs += kept[count++]->tabs;
-            }
-            t += seg.length;
-        }
-        const auto most = std::max_element(kept.begin(), kept.begin() + std::ptrdiff_t(count),
-                                           [](const StretchRetitles *a, const StretchRetitles *b) { return a->kinds.size() < b->kinds.size(); });
-        if (most == kept.begin() + std::ptrdiff_t(count)) return {0, tabs};
-        const auto &base = (*most)->kinds;
-        otherKinds_.clear();
-        for (std::size_t i = 0; i < count; ++i)
-            if (kept[i] != *most) otherKinds_.insert(otherKinds_.end(), kept[i]->kinds.begin(), kept[i]->kinds.end());
-        cmp_.budget().spend(count + otherKinds_.size());
-        std::sort(otherKinds_.begin(), otherKinds_.end());
-        otherKinds_.erase(std::unique(otherKinds_.begin(), otherKinds_.end()), otherKinds_.end());
-        const auto lacking = std::count_if(otherKinds_.begin(), otherKinds_.end(),
-                                           [&](std::uint64_t kind) { return !std::binary_search(base.begin(), base.end(), kind); });
-        return {base.size() + std::size_t(lacking), tabs};
-    }
+    std::pair<std::size_t, std::size_t> retitles(const ActionReading &r) const;
     // The retitles of one stretch a reading keeps, found once a read: readings that tie share
     // most of their stretches.
     struct StretchRetitles {
         std::vector<std::uint64_t> kinds;  // by address, title before and after; each once, ascending
         std::size_t tabs = 0;
     };
-    const StretchRetitles &retitlesOf(std::uint32_t from, std::size_t t, std::uint32_t length) const {
-        const auto [at, fresh] = stretchRetitles_.try_emplace({from, std::uint32_t(t), length});
-        auto &out = at->second;
-        cmp_.hashPages();
-        if (!fresh || cmp_.sameStretch(from, t, length, true)) return out;
-        for (std::size_t k = 0; k < length; ++k) {
-            k += cmp_.common(from + k, t + k, length - k, true);
-            if (k >= length) break;
-            const auto address = pages_.placeAddresses[from + k];
-            const auto was = pages_.places[from + k].titleHash;
-            const auto now = pages_.tabs[t + k].titleHash;
-            if (address != pages_.tabAddresses[t + k]) continue;
-            ++out.tabs;
-            out.kinds.push_back((std::uint64_t(address) * 0x9E3779B97F4A7C15ull ^ was * 0xC2B2AE3D27D4EB4Full ^ (now * 0xFF51AFD7ED558CCDull)) | 1);
-        }
-        cmp_.budget().spend(out.tabs);
-        std::sort(out.kinds.begin(), out.kinds.end());
-        out.kinds.erase(std::unique(out.kinds.begin(), out.kinds.end()), out.kinds.end());
-        return out;
-    }
+    const StretchRetitles &retitlesOf(std::uint32_t from, std::size_t t, std::uint32_t length) const;
 
     bool better(Found &a, Found &b) const {
         if (a.reading.cost_.total != b.reading.cost_.total) return a.reading.cost_.total < b.reading.cost_.total;
