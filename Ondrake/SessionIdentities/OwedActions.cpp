@@ -21,6 +21,11 @@ void onlyOf(std::span<const std::uint32_t> addresses, std::size_t count, std::ve
 }  // namespace
 
 void OwedActions::prepare(const WindowPages &pages, std::span<const char> closedByThisSystem, std::optional<std::size_t> activeTab) {
+    // Nothing of the last window's stays.
+    freshTabs_ = freshGroups_ = pinnedCount_ = 0;
+    target_.reset();
+    follows_ = kNone;
+    last_ = tells_ = false;
     const auto count = pages.addresses();
     onlyOf(pages.placeAddresses, count, placeOf_);
     onlyOf(pages.tabAddresses, count, tabOf_);
@@ -37,20 +42,12 @@ void OwedActions::prepare(const WindowPages &pages, std::span<const char> closed
             pages.places[p].titleHash == pages.tabs[tabOf[a]].titleHash)
             pinnedPlace[tabOf[a]] = p;
     }
-    freshTabs_ = freshGroups_ = pinnedCount_ = 0;
     rank_.assign(n, kNone);
     bool fresh = false;
     for (std::size_t t = 0; t < m; ++t) {
         if (const auto p = pinnedPlace[t]; p != kNone) {
             rank_[p] = std::uint32_t(pinnedCount_++);
             freshGroups_ += fresh;
-    target_.reset();
-    follows_ = kNone;
-    last_ = false;
-    // Where nothing is pinned, new or gone, nothing is owed: most polls of few pages.
-    tells_ = pinnedCount_ > 0 || freshTabs_ > 0 ||
-             std::any_of(pages.placeAddresses.begin(), pages.placeAddresses.end(), [&](std::uint32_t a) { return tabOf[a] == kUnseen; });
-    if (!tells_) return;
             fresh = false;
         } else if (placeOf[pages.tabAddresses[t]] == kUnseen) {
             ++freshTabs_;
@@ -58,6 +55,10 @@ void OwedActions::prepare(const WindowPages &pages, std::span<const char> closed
         }
     }
     freshGroups_ += fresh;
+    // Where nothing is pinned, new or gone, nothing is owed: most polls of few pages.
+    tells_ = pinnedCount_ > 0 || freshTabs_ > 0 ||
+             std::any_of(pages.placeAddresses.begin(), pages.placeAddresses.end(), [&](std::uint32_t a) { return tabOf[a] == kUnseen; });
+    if (!tells_) return;
 
     vanished_.assign(n, 0);
     pinnedBefore_.assign(n + 1, 0);
