@@ -171,18 +171,13 @@ auto ActionReader::Search::retitlesOf(std::uint32_t from, std::size_t t, std::ui
 }
 
 std::size_t ActionReader::fewestActions(const WindowPages &pages, std::span<const char> closedPlaces) {
-    constexpr auto kNone = std::numeric_limits<std::uint32_t>::max();
-    constexpr auto kMany = kNone - 1;
-    const auto addresses = pages.addresses();
-    placeOf_.assign(addresses, kNone);
-    rankOf_.assign(addresses, kNone);
-    const auto count = [](std::uint32_t &slot, std::uint32_t at) { slot = slot == kNone ? at : kMany; };
-    for (std::size_t p = 0; p < pages.placeAddresses.size(); ++p) count(placeOf_[pages.placeAddresses[p]], std::uint32_t(p));
-    for (std::size_t t = 0; t < pages.tabAddresses.size(); ++t) count(rankOf_[pages.tabAddresses[t]], std::uint32_t(t));
+    auto &once = scratch_.shownOnce;
+    once.find(pages);
+    rankOf_.assign(once.placeOf.size(), ShownOnce::kUnseen);
     // A page this system closed may be gone without an action: it tells nothing.
     const auto anchor = [&](std::uint32_t a) {
-        const auto p = placeOf_[a];
-        return p < kMany && rankOf_[a] < kMany && !(p < closedPlaces.size() && closedPlaces[p] != 0);
+        const auto p = once.placeOf[a];
+        return p < ShownOnce::kMany && once.tabOf[a] < ShownOnce::kMany && !(p < closedPlaces.size() && closedPlaces[p] != 0);
     };
     std::uint32_t rank = 0;
     for (const auto a : pages.tabAddresses)

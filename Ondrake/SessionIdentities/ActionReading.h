@@ -94,8 +94,7 @@ private:
     // most three such pairs.
     std::size_t fewestActions(const WindowPages &pages, std::span<const char> closedPlaces);
     StretchComparison::Tables tables_;
-    std::vector<std::uint32_t> placeOf_;  // by address: the one place showing it, or none
-    std::vector<std::uint32_t> rankOf_;   // by address: its rank among this poll's such tabs
+    std::vector<std::uint32_t> rankOf_;  // by address shown once on each side: its rank among this poll's such tabs
     // The search's lists, kept from one read to the next, as a first action's may be long: the
     // actions to try at each depth, and those ranked. One grown past what most searches take is
     // let go before the next read, so that one large change does not keep its memory for good.
@@ -107,6 +106,7 @@ private:
         static constexpr std::size_t kKept = std::size_t(1) << 16;
         std::vector<std::vector<strip::Op>> actions;
         std::vector<Ranked> ranked;
+        ShownOnce shownOnce;
         OwedActions owed;
         void trim() {
             for (auto &list : actions)

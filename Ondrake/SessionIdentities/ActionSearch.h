@@ -25,7 +25,7 @@ public:
     Search(const StretchComparison &cmp, const WindowPages &pages, const WindowFocus &focus, Scratch &scratch)
         : cmp_(cmp), pages_(pages), n_(pages.places.size()), m_(pages.tabs.size()), activeTab_(focus.activeTab),
           closedPlaces_(focus.closedPlaces),
-          candidates_(cmp, pages, focus.activeTab), buffers_(scratch.actions), ranks_(scratch.ranked), owed_(scratch.owed) {}
+          candidates_(cmp, pages, focus.activeTab), buffers_(scratch.actions), ranks_(scratch.ranked), shownOnce_(scratch.shownOnce), owed_(scratch.owed) {}
 
     struct Found {
         ActionReading reading;
@@ -179,7 +179,7 @@ private:
         if (int(done) + left < most()) return false;
         if (!owedKnown_) {
             cmp_.budget().spend(n_ + m_);
-            owed_.prepare(pages_, closedPlaces_, activeTab_);
+            owed_.prepare(pages_, shownOnce_, closedPlaces_, activeTab_);
             owedKnown_ = true;
         }
         if (!owed_.tells()) return false;
@@ -486,6 +486,7 @@ private:
     mutable std::vector<std::uint32_t> placePages_;
     mutable std::vector<std::uint32_t> tabPages_;
     mutable KeyedTable<std::uint32_t> pageNumbers_;  // by page key
+    const ShownOnce &shownOnce_;  // found by the reader before the search
     OwedActions &owed_;
     mutable bool owedKnown_ = false;
     mutable std::vector<std::uint64_t> otherKinds_;

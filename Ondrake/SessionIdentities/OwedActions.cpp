@@ -6,31 +6,33 @@ namespace ondrake {
 
 namespace {
 
-constexpr auto kUnseen = std::numeric_limits<std::uint32_t>::max();
-constexpr auto kMany = kUnseen - 1;
-
-// The place (or tab) of each address shown once, kMany where shown more often.
-void onlyOf(std::span<const std::uint32_t> addresses, std::size_t count, std::vector<std::uint32_t> &only) {
-    only.assign(count, kUnseen);
-    for (std::size_t i = 0; i < addresses.size(); ++i) {
-        auto &slot = only[addresses[i]];
-        slot = slot == kUnseen ? std::uint32_t(i) : kMany;
-    }
-}
+constexpr auto kUnseen = ShownOnce::kUnseen;
+constexpr auto kMany = ShownOnce::kMany;
 
 }  // namespace
 
-void OwedActions::prepare(const WindowPages &pages, std::span<const char> closedByThisSystem, std::optional<std::size_t> activeTab) {
+void ShownOnce::find(const WindowPages &pages) {
+    const auto count = pages.addresses();
+    const auto only = [&](std::span<const std::uint32_t> addresses, std::vector<std::uint32_t> &of) {
+        of.assign(count, kUnseen);
+        for (std::size_t i = 0; i < addresses.size(); ++i) {
+            auto &slot = of[addresses[i]];
+            slot = slot == kUnseen ? std::uint32_t(i) : kMany;
+        }
+    };
+    only(pages.placeAddresses, placeOf);
+    only(pages.tabAddresses, tabOf);
+}
+
+void OwedActions::prepare(const WindowPages &pages, const ShownOnce &once, std::span<const char> closedByThisSystem,
+                          std::optional<std::size_t> activeTab) {
     // Nothing of the last window's stays.
     freshTabs_ = freshGroups_ = pinnedCount_ = 0;
     target_.reset();
     follows_ = kNone;
     last_ = tells_ = false;
-    const auto count = pages.addresses();
-    onlyOf(pages.placeAddresses, count, placeOf_);
-    onlyOf(pages.tabAddresses, count, tabOf_);
-    const auto &placeOf = placeOf_;
-    const auto &tabOf = tabOf_;
+    const auto &placeOf = once.placeOf;
+    const auto &tabOf = once.tabOf;
     const auto n = std::uint32_t(pages.placeAddresses.size());
     const auto m = pages.tabAddresses.size();
     // The pinned place of each tab, if any; then each pinned place's rank in this poll.

@@ -12,6 +12,15 @@
 
 namespace ondrake {
 
+// Of each address, the one place and the one tab that show it: kUnseen where none does, kMany
+// where several do. Found once a read, for the bounds that read the pages each poll shows once.
+struct ShownOnce {
+    static constexpr auto kUnseen = std::numeric_limits<std::uint32_t>::max();
+    static constexpr auto kMany = kUnseen - 1;
+    std::vector<std::uint32_t> placeOf, tabOf;  // by address
+    void find(const WindowPages &pages);
+};
+
 // How many actions a reading still takes from a strip part-way through, where every action left
 // must be one it does to the strip: none sends a tab elsewhere, activates one, or opens a tab
 // onto the page of one it closes.
@@ -31,7 +40,8 @@ namespace ondrake {
 class OwedActions {
 public:
     // For a poll of a window; the tables are kept from one to the next.
-    void prepare(const WindowPages &pages, std::span<const char> closedByThisSystem, std::optional<std::size_t> activeTab);
+    void prepare(const WindowPages &pages, const ShownOnce &once, std::span<const char> closedByThisSystem,
+                 std::optional<std::size_t> activeTab);
     std::size_t atLeast(const strip::Strip &s, const strip::Activity &active) const;
     // Whether it may be more than nothing.
     bool tells() const { return tells_; }
@@ -44,7 +54,6 @@ private:
     std::size_t freshTabs_ = 0;    // of addresses the last poll did not show
     std::size_t freshGroups_ = 0;  // stretches between pinned tabs holding one
     std::size_t pinnedCount_ = 0;
-    std::vector<std::uint32_t> placeOf_, tabOf_;  // by address: the place (tab) showing it alone
     std::vector<std::uint32_t> pinnedPlace_;     // by tab
     std::vector<char> vanished_;                 // by place: of an address this poll does not show
     std::vector<std::uint32_t> rank_;            // by pinned place: its tab among the pinned tabs

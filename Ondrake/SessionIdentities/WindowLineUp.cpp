@@ -4,7 +4,6 @@
 #include "SessionIdentities/OrderKeepingMatching.h"
 #include "SessionIdentities/SequenceAlignment.h"
 
-
 #include <algorithm>
 #include <limits>
 #include <map>

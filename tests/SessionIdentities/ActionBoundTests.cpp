@@ -189,7 +189,8 @@ TEST(ActionBound, WhatIsOwedNeverExceedsTheActionsLeft) {
     std::size_t readings = 0;
     std::size_t tight = 0;
     std::size_t activity = 0;
-    OwedActions owed;  // kept from one window to the next, as the reader keeps it
+    ShownOnce once;  // kept from one window to the next, as the reader keeps them
+    OwedActions owed;
     for (int round = 0; round < 100; ++round) {
         std::vector<Page> places(3 + below(4));
         for (auto &p : places) p = {std::uint32_t(below(5)), int(below(2))};
@@ -215,7 +216,9 @@ TEST(ActionBound, WhatIsOwedNeverExceedsTheActionsLeft) {
         for (const auto &[a, t] : places) placeKeys.push_back({u"https://a.example/", titles[std::size_t(t)]}), placeAddresses.push_back(a);
         for (const auto &[a, t] : tabs) tabKeys.push_back({u"https://a.example/", titles[std::size_t(t)]}), tabAddresses.push_back(a);
         const auto activePlace = below(places.size());
-        owed.prepare({placeKeys, tabKeys, placeAddresses, tabAddresses}, {}, active);
+        const WindowPages pages{placeKeys, tabKeys, placeAddresses, tabAddresses};
+        once.find(pages);
+        owed.prepare(pages, once, {}, active);
         eachOwnReading(places, activePlace, tabs, active, [&](const auto &path) {
             ++readings;
             const auto actions = path.size() - 1;
