@@ -22,25 +22,37 @@ std::vector<std::optional<std::size_t>> ActionReading::tabsOf(std::size_t places
             for (std::uint32_t k = 0; k < seg.length && seg.from + k < places; ++k) tabOf[seg.from + k] = tab + k;
         tab += seg.length;
     }
+    for (std::size_t i = 0; i < reopenedCount_; ++i)
+        if (const auto [place, t] = reopened_[i]; place < places) tabOf[place] = t;
     return tabOf;
 }
 
+bool ActionReading::reopens(bool place, std::size_t at) const {
+    return std::any_of(reopened_.begin(), reopened_.begin() + std::ptrdiff_t(reopenedCount_),
+                       [&](const auto &r) { return (place ? r.first : r.second) == at; });
+}
+
+// A tab reopened is no tab closed or opened alone, which another window's could pair with.
 std::vector<std::size_t> ActionReading::closedAlone() const {
-    return {closedAlone_.begin(), closedAlone_.begin() + std::ptrdiff_t(closedAloneCount_)};
+    std::vector<std::size_t> places;
+    for (std::size_t i = 0; i < closedAloneCount_; ++i)
+        if (!reopens(true, closedAlone_[i])) places.push_back(closedAlone_[i]);
+    return places;
 }
 
 std::vector<std::size_t> ActionReading::openedAlone() const {
     std::vector<std::size_t> tabs;
     std::size_t tab = 0;
     for (std::size_t s = 0; s < segmentCount_; ++s) {
-        if (segments_[s].opened && segments_[s].alone) tabs.push_back(tab);
+        if (segments_[s].opened && segments_[s].alone && !reopens(false, tab)) tabs.push_back(tab);
         tab += segments_[s].length;
     }
     return tabs;
 }
 
 bool ActionReading::sameTabsAs(const ActionReading &o) const {
-    return segmentCount_ == o.segmentCount_ &&
+    return segmentCount_ == o.segmentCount_ && reopenedCount_ == o.reopenedCount_ &&
+           std::equal(reopened_.begin(), reopened_.begin() + std::ptrdiff_t(reopenedCount_), o.reopened_.begin()) &&
            std::equal(segments_.begin(), segments_.begin() + std::ptrdiff_t(segmentCount_), o.segments_.begin(), [](const Segment &a, const Segment &b) {
                return a.from == b.from && a.length == b.length && a.opened == b.opened && a.alone == b.alone;
            });
@@ -118,6 +130,37 @@ std::uint32_t ActionReader::Search::countClosed(const Strip &start, const Strip 
     }
     cmp_.budget().spend(closed);
     return mark;
+}
+
+void ActionReader::Search::pairReopened(Found &f) const {
+    auto &r = f.reading;
+    r.reopenedCount_ = 0;
+    if (f.reopens == 0) return;
+    std::vector<bool> kept(n_, false);
+    std::vector<std::uint32_t> opened;
+    std::uint32_t t = 0;
+    for (std::size_t i = 0; i < r.segmentCount_; ++i) {
+        const auto &seg = r.segments_[i];
+        for (std::uint32_t k = 0; k < seg.length; ++k) {
+            if (seg.opened) opened.push_back(t + k);
+            else kept[seg.from + k] = true;
+        }
+        t += seg.length;
+    }
+    std::vector<std::uint32_t> closed;
+    for (std::size_t i = 0; i < f.start.count(); ++i)
+        for (auto p = f.start[i].from; p < f.start[i].from + f.start[i].length; ++p)
+            if (!kept[p] && !(p < closedPlaces_.size() && closedPlaces_[p] != 0)) closed.push_back(p);
+    std::vector<bool> taken(closed.size(), false);
+    for (const auto tab : opened) {
+        if (r.reopenedCount_ == r.reopened_.size()) return;
+        for (std::size_t c = 0; c < closed.size(); ++c)
+            if (!taken[c] && placePage(closed[c]) == tabPage(tab)) {
+                taken[c] = true;
+                r.reopened_[r.reopenedCount_++] = {closed[c], tab};
+                break;
+            }
+    }
 }
 
 std::pair<std::size_t, std::size_t> ActionReader::Search::retitles(const ActionReading &r) const {
@@ -366,12 +409,14 @@ std::vector<ActionReading> ActionReader::read(const WindowPages &pages, WindowFo
     }
     if (!search.best || !search.holds(*search.best)) return {};
     search.countRetitles(*search.best);
+    search.pairReopened(*search.best);
 
     std::vector<ActionReading> readings{search.best->reading};
     const auto &bestCost = search.best->reading.cost();
     for (auto &[key, found] : search.byAddress) {
         const auto &cost = found.reading.cost();
         if (cost.actions != bestCost.actions || cost.keptClosed != bestCost.keptClosed || !search.holds(found)) continue;
+        search.pairReopened(found);
         if (std::any_of(readings.begin(), readings.end(), [&](const ActionReading &r) { return r.sameTabsAs(found.reading); })) continue;
         search.countRetitles(found);
         readings.push_back(found.reading);

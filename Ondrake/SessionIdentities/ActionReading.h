@@ -11,6 +11,7 @@
 #include <cstdint>
 #include <optional>
 #include <span>
+#include <utility>
 #include <vector>
 
 namespace ondrake {
@@ -37,7 +38,7 @@ struct WindowFocus {
 class ActionReading {
 public:
     const ReadingCost &cost() const { return cost_; }
-    // The tab each place stands at now; none for a place that closed.
+    // The tab each place stands at now; none for a place that closed and was not reopened.
     std::vector<std::optional<std::size_t>> tabsOf(std::size_t places) const;
     // Places closed alone and tabs opened alone: either may be a tab dragged between windows.
     std::vector<std::size_t> closedAlone() const;
@@ -53,6 +54,11 @@ private:
     std::size_t segmentCount_ = 0;
     std::array<std::uint32_t, 3> closedAlone_{};
     std::size_t closedAloneCount_ = 0;
+    // A tab opened onto the page of one the same actions closed is rather that tab, reopened:
+    // (place, tab).
+    std::array<std::pair<std::uint32_t, std::uint32_t>, 3> reopened_{};
+    std::size_t reopenedCount_ = 0;
+    bool reopens(bool place, std::size_t at) const;  // whether that place, or tab, is reopened
     ReadingCost cost_;
 };
 

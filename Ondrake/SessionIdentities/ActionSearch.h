@@ -31,6 +31,7 @@ public:
         ActionReading reading;
         Strip start;  // the window the actions were done to
         int navigations = 0;
+        std::size_t reopens = 0;
         bool retitlesKnown = false;
     };
     std::optional<Found> best;
@@ -81,6 +82,10 @@ public:
         }
         return navigations == f.navigations;
     }
+
+    // Which tab each reopened place stands at: the tabs opened onto the page of one closed, in
+    // order, each taking the first such place left that this system did not close.
+    void pairReopened(Found &f) const;
 
     void countRetitles(Found &f) const {
         if (!f.retitlesKnown) std::tie(f.reading.cost_.retitles, f.reading.cost_.retitledTabs) = retitles(f.reading);
@@ -392,6 +397,7 @@ private:
         s.copyTo(r.segments_, r.segmentCount_);
         r.cost_ = {total, actions, closedKept, 0, 0, holds.value_or(0), shifted};
         f.navigations = navigations;
+        f.reopens = reopens;
         f.start = start;
         consider(std::move(f));
     }

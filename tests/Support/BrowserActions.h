@@ -622,6 +622,8 @@ inline std::vector<NamedCase> namedCases() {
         {"a twin dragged before a twin and made active, which goes to another page", {{"A:a C:b A:c C:d C:e*"}, {"A:a A:c* B:b C:d C:e"}}},
         {"two tabs dragged to the end past the active twin", {{"A:a B:b A:c* B:d A:e"}, {"A:c* B:d A:e A:a B:b"}}},
         {"a twin dragged to the end past the active one while the last tab goes to another page", {{"A:a A:b* C:c"}, {"A:b* B:c A:a"}}},
+        {"the active tab closed with the one after it, and its page opened again at the front behind another",
+         {{"C:a B:b D:c E:d B:e* F:f"}, {"A:n B:e C:a B:b D:c E:d*"}}},
     };
 }
 
