@@ -103,27 +103,25 @@ inline std::vector<Explanation> explanations(const std::vector<Shows> &before, s
             if (!same(before[*tab.from], after[t])) return;
         }
         // A tab opened onto the page of one the same actions closed is rather that tab: the
-        // explanation owes the action it did not see.
+        // explanation owes the action it did not see, and neither is closed or opened alone.
+        Explanation e{Origins(m), actions, {}, {}};
         std::vector<bool> kept(before.size(), false);
-        for (const auto &tab : s.tabs)
-            if (tab.from) kept[*tab.from] = true;
+        for (std::size_t t = 0; t < m; ++t)
+            if ((e.origins[t] = s.tabs[t].from)) kept[*e.origins[t]] = true;
         for (std::size_t t = 0; t < m; ++t) {
             if (s.tabs[t].from) continue;
             for (std::size_t p = 0; p < before.size(); ++p)
                 if (!kept[p] && before[p] == after[t]) {
                     kept[p] = true;
+                    e.origins[t] = p;
                     ++actions;
                     break;
                 }
+            if (!e.origins[t] && s.tabs[t].alone) e.openedAlone.push_back(t);
         }
         if (actions > rules.most) return;
-        Explanation e{Origins(m), actions, s.closedAlone, {}};
-        for (std::size_t t = 0; t < m; ++t) {
-            e.origins[t] = s.tabs[t].from;
-            if (!s.tabs[t].from && s.tabs[t].alone) e.openedAlone.push_back(t);
-        }
-        actions += owedActions(before, e.origins, after);
-        if (actions > rules.most) return;
+        for (const auto p : s.closedAlone)
+            if (std::find(e.origins.begin(), e.origins.end(), p) == e.origins.end()) e.closedAlone.push_back(p);
         e.actions = actions;
         std::sort(e.closedAlone.begin(), e.closedAlone.end());
         const auto [at, fresh] = foundAt.try_emplace({e.origins, e.closedAlone, e.openedAlone}, found.size());
