@@ -75,6 +75,9 @@ inline int owedActions(const std::vector<Shows> &before, const Origins &origins,
 // where the strips differ, and takes as many as they differ by.
 inline std::vector<Explanation> explanations(const std::vector<Shows> &before, std::size_t was, const std::vector<Shows> &after,
                                              std::size_t now, Rules rules = {}) {
+    // The active tabs are bits of one word: a larger window would lose explanations unseen, so
+    // it has none, which a caller reports.
+    if (before.size() > 62 || after.size() > 62) return {};
     struct Tab {
         std::optional<std::size_t> from;
         bool any = false;  // opened, or gone to another page: shows whatever it shows now
