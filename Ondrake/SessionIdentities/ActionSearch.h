@@ -93,16 +93,18 @@ public:
     }
 
 private:
-    // `spent`: what the actions chosen cost. A reading costs at least that and an action for each
-    // left, so where that is more than the cheapest found, nothing below is tried; or, where a tab
-    // may have crossed to another window, more actions than the cheapest found takes.
+    // `spent`: what the actions chosen cost. A reading costs at least that, an action for each
+    // left and the tabs it has yet to lose and gain, so where that is more than the cheapest
+    // found, nothing below is tried; or, where a tab may have crossed to another window, more
+    // actions than the cheapest found takes.
     void descend(const Strip &start, const Activity &startActive, std::size_t closedKept, const Strip &s, const Activity &active,
                  std::vector<Op> &chosen, int left, std::uint64_t spent) {
         if (cmp_.budget().exhausted() || owesMore(s, active, chosen.size(), left)) return;
         const auto tryOp = [&](const Op &op) {
             if (cmp_.budget().exhausted()) return false;
             const auto cost = spent + ReadingCost::of(op);
-            if (best && beyond(cost + std::uint64_t(left - 1) * ReadingCost::kAction)) return true;
+            if (best && beyond(cost + std::uint64_t(left - 1) * ReadingCost::kAction + stillToBalance(start, closedKept, chosen, &op, left)))
+                return true;
             chosen.push_back(op);
             if (left == 1) {
                 evaluate(start, startActive, chosen, closedKept);
@@ -143,7 +145,10 @@ private:
                 kinds.opensAndCloses = false;
                 kinds.fewestDragged = 2;
                 if (best && !keepsAlternatives()) {
-                    const auto least = spent + std::uint64_t(left) * ReadingCost::kAction + ReadingCost::kDraggedBlock;
+                    // What the drag's own tabs may cost, beyond all else the reading must pay.
+                    const Op drag{Op::Kind::move, 0, 1, 2, false};
+                    const auto least = spent + std::uint64_t(left) * ReadingCost::kAction + ReadingCost::kDraggedBlock +
+                                       stillToBalance(start, closedKept, chosen, &drag, left);
                     const auto total = best->reading.cost_.total;
                     if (total < least + 2 * ReadingCost::kTouchedTab) return;
                     kinds.mostDragged = std::size_t((total - least) / ReadingCost::kTouchedTab);
@@ -191,6 +196,48 @@ private:
         cmp_.budget().spend(s.count());
         return owed_.atLeast(s, active) > std::size_t(std::max(left, 0));
     }
+
+    // What a reading from `start` must still pay beyond an action each, after `chosen` and any
+    // `op`, to lose the places of each address this poll shows fewer of and gain the tabs of each
+    // it shows more of: each lost one closes or goes elsewhere, each gained one opens or is one
+    // gone elsewhere, as far as the reading may send tabs elsewhere at all.
+    std::uint64_t stillToBalance(const Strip &start, std::size_t closedKept, std::span<const Op> chosen, const Op *op, int left) const {
+        auto &b = balances_[closedKept == 0 ? 0 : 1];
+        if (!b.known) {
+            cmp_.budget().spend(n_ + m_);
+            auto &by = balanceScratch_;
+            by.assign(pages_.addresses(), 0);
+            for (std::size_t i = 0; i < start.count(); ++i)
+                for (auto p = start[i].from; p < start[i].from + start[i].length; ++p) ++by[pages_.placeAddresses[p]];
+            for (const auto a : pages_.tabAddresses) --by[a];
+            for (const auto d : by) (d > 0 ? b.lost : b.gained) += std::size_t(d > 0 ? d : -d);
+            b.known = true;
+        }
+        std::size_t closed = 0;
+        std::size_t opened = 0;
+        const auto count = [&](const Op &o) {
+            if (o.kind == Op::Kind::close) closed += o.b;
+            if (o.kind == Op::Kind::open) opened += o.b;
+        };
+        for (const auto &o : chosen) count(o);
+        if (op) count(*op);
+        const auto lost = b.lost > closed ? b.lost - closed : 0;
+        const auto gained = b.gained > opened ? b.gained - opened : 0;
+        // Each action to come touches a tab at the least; each tab sent elsewhere is one lost and
+        // one gained at once.
+        const auto actions = std::size_t(op ? left - 1 : left);
+        const auto sendable = std::min({lost, gained, std::size_t(std::max(0, most() - int(chosen.size()) - left))});
+        std::size_t touched = std::numeric_limits<std::size_t>::max();
+        for (std::size_t sent = 0; sent <= sendable; ++sent) touched = std::min(touched, sent + std::max(actions, lost + gained - 2 * sent));
+        return ReadingCost::kLostTab * lost + ReadingCost::kTouchedTab * touched;
+    }
+    struct Balance {
+        bool known = false;
+        std::size_t lost = 0;
+        std::size_t gained = 0;
+    };
+    mutable std::array<Balance, 2> balances_{};  // of the start with this system's closes done, and without
+    mutable std::vector<std::int32_t> balanceScratch_;
 
     // How many actions a reading may take: more than the cheapest found cost more, whatever else
     // they do.
