@@ -625,6 +625,8 @@ inline std::vector<NamedCase> namedCases() {
         {"a twin dragged to the end past the active one while the last tab goes to another page", {{"A:a A:b* C:c"}, {"A:b* B:c A:a"}}},
         {"the active tab closed with the one after it, and its page opened again at the front behind another",
          {{"C:a B:b D:c E:d B:e* F:f"}, {"A:n B:e C:a B:b D:c E:d*"}}},
+        {"a tab goes to the page of another while two tabs of one page close", {{"A:a B:b C:c* C:d F:e C:f G:g C:h D:i E:j G:k C:l"},
+                                                                                {"A:a B:b C:c* C:d A:e C:f C:h D:i E:j C:l"}}},
     };
 }
 
