@@ -201,36 +201,7 @@ private:
     // `op`, to lose the places of each address this poll shows fewer of and gain the tabs of each
     // it shows more of: each lost one closes or goes elsewhere, each gained one opens or is one
     // gone elsewhere, as far as the reading may send tabs elsewhere at all.
-    std::uint64_t stillToBalance(const Strip &start, std::size_t closedKept, std::span<const Op> chosen, const Op *op, int left) const {
-        auto &b = balances_[closedKept == 0 ? 0 : 1];
-        if (!b.known) {
-            cmp_.budget().spend(n_ + m_);
-            auto &by = balanceScratch_;
-            by.assign(pages_.addresses(), 0);
-            for (std::size_t i = 0; i < start.count(); ++i)
-                for (auto p = start[i].from; p < start[i].from + start[i].length; ++p) ++by[pages_.placeAddresses[p]];
-            for (const auto a : pages_.tabAddresses) --by[a];
-            for (const auto d : by) (d > 0 ? b.lost : b.gained) += std::size_t(d > 0 ? d : -d);
-            b.known = true;
-        }
-        std::size_t closed = 0;
-        std::size_t opened = 0;
-        const auto count = [&](const Op &o) {
-            if (o.kind == Op::Kind::close) closed += o.b;
-            if (o.kind == Op::Kind::open) opened += o.b;
-        };
-        for (const auto &o : chosen) count(o);
-        if (op) count(*op);
-        const auto lost = b.lost > closed ? b.lost - closed : 0;
-        const auto gained = b.gained > opened ? b.gained - opened : 0;
-        // Each action to come touches a tab at the least; each tab sent elsewhere is one lost and
-        // one gained at once.
-        const auto actions = std::size_t(op ? left - 1 : left);
-        const auto sendable = std::min({lost, gained, std::size_t(std::max(0, most() - int(chosen.size()) - left))});
-        std::size_t touched = std::numeric_limits<std::size_t>::max();
-        for (std::size_t sent = 0; sent <= sendable; ++sent) touched = std::min(touched, sent + std::max(actions, lost + gained - 2 * sent));
-        return ReadingCost::kLostTab * lost + ReadingCost::kTouchedTab * touched;
-    }
+    std::uint64_t stillToBalance(const Strip &start, std::size_t closedKept, std::span<const Op> chosen, const Op *op, int left) const;
     struct Balance {
         bool known = false;
         std::size_t lost = 0;
@@ -394,60 +365,7 @@ private:
 
     // Judges actions done to the starting strip: whether they give this poll, with the tabs sent
     // to another address and a tab activated, in as many actions as are allowed, and at what cost.
-    void evaluate(const Strip &start, const Activity &startActive, std::span<const Op> ops, std::size_t closedKept) {
-        Strip s = start;
-        Activity active = startActive;
-        Found f;
-        auto &r = f.reading;
-        std::uint64_t total = std::uint64_t(closedKept) * ReadingCost::kKeptClosed;
-        for (const auto &op : ops) {
-            if (!strip::apply(s, active, op, r.closedAlone_, r.closedAloneCount_)) return;
-            total += ReadingCost::of(op);
-        }
-        cmp_.budget().spend(s.count() + ops.size());
-        if (s.length() != m_) return;
-        s.join();
-        // Dearer than the cheapest found, it is worth reading only as a tab dragged across.
-        if (best && total > best->reading.cost_.total && !mayPairAcross(s, r)) return;
-        const int most = this->most();
-        const auto allowed = most - int(ops.size());
-        if (allowed < 0) return;
-        int navigations = 0;
-        std::size_t t = 0;
-        std::uint64_t shifted = 0;
-        for (std::size_t i = 0; i < s.count(); ++i) {
-            const auto &seg = s[i];
-            if (!seg.opened) {
-                shifted += std::uint64_t(t > seg.from ? t - seg.from : seg.from - t) * seg.length;
-                navigations += int(cmp_.mismatches(seg.from, t, seg.length, std::size_t(allowed - navigations)));
-                if (navigations > allowed) return;
-            }
-            t += seg.length;
-        }
-        // Retitles a page does not do by itself count as the tab going elsewhere.
-        ClosedPages closed(*this, start, s);
-        t = 0;
-        for (std::size_t i = 0; i < s.count() && navigations <= allowed; ++i) {
-            const auto &seg = s[i];
-            if (!seg.opened) navigations += int(unnaturalRetitles(seg.from, t, seg.length, std::size_t(allowed - navigations), closed));
-            t += seg.length;
-        }
-        if (navigations > allowed) return;
-        const auto holds = activeTab_ ? active.holds(*activeTab_) : std::optional(0);
-        const int before = int(ops.size()) + navigations + (holds ? 0 : 1);
-        const auto reopens = reopened(s, closed, std::size_t(std::max(0, most - before)));
-        const int actions = before + int(reopens);
-        if (actions > most) return;
-        total += std::uint64_t(navigations) * ReadingCost::kSentElsewhere;
-        if (!holds) total += ReadingCost::kActivated;
-        total += std::uint64_t(reopens) * ReadingCost::kReopened;
-        s.copyTo(r.segments_, r.segmentCount_);
-        r.cost_ = {total, actions, closedKept, 0, 0, holds.value_or(0), shifted};
-        f.navigations = navigations;
-        f.reopens = reopens;
-        f.start = start;
-        consider(std::move(f));
-    }
+    void evaluate(const Strip &start, const Activity &startActive, std::span<const Op> ops, std::size_t closedKept);
 
     // Whether the reading closes alone a tab that may have left for another window, or opens
     // alone one that may have come from one.

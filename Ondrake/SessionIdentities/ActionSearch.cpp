@@ -1,0 +1,253 @@
+#include "SessionIdentities/ActionSearch.h"
+
+#include <algorithm>
+#include <array>
+#include <limits>
+#include <tuple>
+#include <utility>
+
+namespace ondrake {
+
+namespace {
+
+using strip::Activity;
+using strip::Op;
+using strip::Strip;
+
+}  // namespace
+
+bool ActionReader::Search::earlierPlaces(const ActionReading &a, const ActionReading &b) const {
+    struct Kept {
+        std::size_t place, tab, length;
+    };
+    using Stretches = std::array<Kept, ActionReading::kMostSegments>;
+    const auto kept = [&](const ActionReading &r, Stretches &out) {
+        std::size_t count = 0;
+        std::size_t tab = 0;
+        for (std::size_t i = 0; i < r.segmentCount_; ++i) {
+            const auto &seg = r.segments_[i];
+            if (!seg.opened && seg.from < n_) out[count++] = {seg.from, tab, std::min<std::size_t>(seg.length, n_ - seg.from)};
+            tab += seg.length;
+        }
+        std::sort(out.begin(), out.begin() + std::ptrdiff_t(count), [](const Kept &x, const Kept &y) { return x.place < y.place; });
+        return count;
+    };
+    Stretches sa{};
+    Stretches sb{};
+    const auto na = kept(a, sa);
+    const auto nb = kept(b, sb);
+    constexpr auto kNone = std::numeric_limits<std::size_t>::max();
+    std::size_t ia = 0;
+    std::size_t ib = 0;
+    for (std::size_t p = 0; p < n_;) {
+        while (ia < na && sa[ia].place + sa[ia].length <= p) ++ia;
+        while (ib < nb && sb[ib].place + sb[ib].length <= p) ++ib;
+        const bool inA = ia < na && sa[ia].place <= p;
+        const bool inB = ib < nb && sb[ib].place <= p;
+        if (!inA && !inB) {
+            p = std::min(ia < na ? sa[ia].place : kNone, ib < nb ? sb[ib].place : kNone);
+            continue;
+        }
+        if (inA != inB) return inA;
+        const auto ta = sa[ia].tab + (p - sa[ia].place);
+        const auto tb = sb[ib].tab + (p - sb[ib].place);
+        if (ta != tb) return ta < tb;
+        p = std::min(sa[ia].place + sa[ia].length, sb[ib].place + sb[ib].length);
+    }
+    return false;
+}
+
+std::uint32_t ActionReader::Search::countClosed(const Strip &start, const Strip &now, std::size_t &closed) const {
+    const auto mark = ++closedMark_;
+    std::vector<std::pair<std::uint32_t, std::uint32_t>> kept;  // [from, to)
+    for (std::size_t i = 0; i < now.count(); ++i)
+        if (!now[i].opened) kept.emplace_back(now[i].from, now[i].from + now[i].length);
+    std::sort(kept.begin(), kept.end());
+    closed = 0;
+    const auto add = [&](std::uint32_t p) {
+        ++closedCount(placePage(p), mark);
+        ++closed;
+    };
+    for (std::size_t i = 0; i < start.count(); ++i) {
+        auto p = start[i].from;
+        const auto end = start[i].from + start[i].length;
+        for (const auto &[from, to] : kept) {
+            if (to <= p || from >= end) continue;
+            for (; p < from; ++p) add(p);
+            p = std::max(p, to);
+        }
+        for (; p < end; ++p) add(p);
+    }
+    cmp_.budget().spend(closed);
+    return mark;
+}
+
+void ActionReader::Search::pairReopened(Found &f) const {
+    auto &r = f.reading;
+    r.reopenedCount_ = 0;
+    if (f.reopens == 0) return;
+    std::vector<bool> kept(n_, false);
+    std::vector<std::uint32_t> opened;
+    std::uint32_t t = 0;
+    for (std::size_t i = 0; i < r.segmentCount_; ++i) {
+        const auto &seg = r.segments_[i];
+        for (std::uint32_t k = 0; k < seg.length; ++k) {
+            if (seg.opened) opened.push_back(t + k);
+            else kept[seg.from + k] = true;
+        }
+        t += seg.length;
+    }
+    std::vector<std::uint32_t> closed;
+    for (std::size_t i = 0; i < f.start.count(); ++i)
+        for (auto p = f.start[i].from; p < f.start[i].from + f.start[i].length; ++p)
+            if (!kept[p] && !(p < closedPlaces_.size() && closedPlaces_[p] != 0)) closed.push_back(p);
+    std::vector<bool> taken(closed.size(), false);
+    for (const auto tab : opened) {
+        if (r.reopenedCount_ == r.reopened_.size()) return;
+        for (std::size_t c = 0; c < closed.size(); ++c)
+            if (!taken[c] && placePage(closed[c]) == tabPage(tab)) {
+                taken[c] = true;
+                r.reopened_[r.reopenedCount_++] = {closed[c], tab};
+                break;
+            }
+    }
+}
+
+std::pair<std::size_t, std::size_t> ActionReader::Search::retitles(const ActionReading &r) const {
+    // The kinds of the stretch with the most, and of the others' those it lacks.
+    std::array<const StretchRetitles *, ActionReading::kMostSegments> kept{};
+    std::size_t count = 0;
+    std::size_t tabs = 0;
+    std::size_t t = 0;
+    for (std::size_t i = 0; i < r.segmentCount_; ++i) {
+        const auto &seg = r.segments_[i];
+        if (!seg.opened) {
+            kept[count] = &retitlesOf(seg.from, t, seg.length);
+            tabs += kept[count++]->tabs;
+        }
+        t += seg.length;
+    }
+    const auto most = std::max_element(kept.begin(), kept.begin() + std::ptrdiff_t(count),
+                                       [](const StretchRetitles *a, const StretchRetitles *b) { return a->kinds.size() < b->kinds.size(); });
+    if (most == kept.begin() + std::ptrdiff_t(count)) return {0, tabs};
+    const auto &base = (*most)->kinds;
+    otherKinds_.clear();
+    for (std::size_t i = 0; i < count; ++i)
+        if (kept[i] != *most) otherKinds_.insert(otherKinds_.end(), kept[i]->kinds.begin(), kept[i]->kinds.end());
+    cmp_.budget().spend(count + otherKinds_.size());
+    std::sort(otherKinds_.begin(), otherKinds_.end());
+    otherKinds_.erase(std::unique(otherKinds_.begin(), otherKinds_.end()), otherKinds_.end());
+    const auto lacking = std::count_if(otherKinds_.begin(), otherKinds_.end(),
+                                       [&](std::uint64_t kind) { return !std::binary_search(base.begin(), base.end(), kind); });
+    return {base.size() + std::size_t(lacking), tabs};
+}
+
+auto ActionReader::Search::retitlesOf(std::uint32_t from, std::size_t t, std::uint32_t length) const -> const StretchRetitles & {
+    const auto [at, fresh] = stretchRetitles_.try_emplace({from, std::uint32_t(t), length});
+    auto &out = at->second;
+    cmp_.hashPages();
+    if (!fresh || cmp_.sameStretch(from, t, length, true)) return out;
+    for (std::size_t k = 0; k < length; ++k) {
+        k += cmp_.common(from + k, t + k, length - k, true);
+        if (k >= length) break;
+        const auto address = pages_.placeAddresses[from + k];
+        const auto was = pages_.places[from + k].titleHash;
+        const auto now = pages_.tabs[t + k].titleHash;
+        if (address != pages_.tabAddresses[t + k]) continue;
+        ++out.tabs;
+        out.kinds.push_back((std::uint64_t(address) * 0x9E3779B97F4A7C15ull ^ was * 0xC2B2AE3D27D4EB4Full ^ (now * 0xFF51AFD7ED558CCDull)) | 1);
+    }
+    cmp_.budget().spend(out.tabs);
+    std::sort(out.kinds.begin(), out.kinds.end());
+    out.kinds.erase(std::unique(out.kinds.begin(), out.kinds.end()), out.kinds.end());
+    return out;
+}
+
+void ActionReader::Search::evaluate(const Strip &start, const Activity &startActive, std::span<const Op> ops, std::size_t closedKept) {
+    Strip s = start;
+    Activity active = startActive;
+    Found f;
+    auto &r = f.reading;
+    std::uint64_t total = std::uint64_t(closedKept) * ReadingCost::kKeptClosed;
+    for (const auto &op : ops) {
+        if (!strip::apply(s, active, op, r.closedAlone_, r.closedAloneCount_)) return;
+        total += ReadingCost::of(op);
+    }
+    cmp_.budget().spend(s.count() + ops.size());
+    if (s.length() != m_) return;
+    s.join();
+    // Dearer than the cheapest found, it is worth reading only as a tab dragged across.
+    if (best && total > best->reading.cost_.total && !mayPairAcross(s, r)) return;
+    const int most = this->most();
+    const auto allowed = most - int(ops.size());
+    if (allowed < 0) return;
+    int navigations = 0;
+    std::size_t t = 0;
+    std::uint64_t shifted = 0;
+    for (std::size_t i = 0; i < s.count(); ++i) {
+        const auto &seg = s[i];
+        if (!seg.opened) {
+            shifted += std::uint64_t(t > seg.from ? t - seg.from : seg.from - t) * seg.length;
+            navigations += int(cmp_.mismatches(seg.from, t, seg.length, std::size_t(allowed - navigations)));
+            if (navigations > allowed) return;
+        }
+        t += seg.length;
+    }
+    // Retitles a page does not do by itself count as the tab going elsewhere.
+    ClosedPages closed(*this, start, s);
+    t = 0;
+    for (std::size_t i = 0; i < s.count() && navigations <= allowed; ++i) {
+        const auto &seg = s[i];
+        if (!seg.opened) navigations += int(unnaturalRetitles(seg.from, t, seg.length, std::size_t(allowed - navigations), closed));
+        t += seg.length;
+    }
+    if (navigations > allowed) return;
+    const auto holds = activeTab_ ? active.holds(*activeTab_) : std::optional(0);
+    const int before = int(ops.size()) + navigations + (holds ? 0 : 1);
+    const auto reopens = reopened(s, closed, std::size_t(std::max(0, most - before)));
+    const int actions = before + int(reopens);
+    if (actions > most) return;
+    total += std::uint64_t(navigations) * ReadingCost::kSentElsewhere;
+    if (!holds) total += ReadingCost::kActivated;
+    total += std::uint64_t(reopens) * ReadingCost::kReopened;
+    s.copyTo(r.segments_, r.segmentCount_);
+    r.cost_ = {total, actions, closedKept, 0, 0, holds.value_or(0), shifted};
+    f.navigations = navigations;
+    f.reopens = reopens;
+    f.start = start;
+    consider(std::move(f));
+}
+
+std::uint64_t ActionReader::Search::stillToBalance(const Strip &start, std::size_t closedKept, std::span<const Op> chosen, const Op *op,
+                                                   int left) const {
+    auto &b = balances_[closedKept == 0 ? 0 : 1];
+    if (!b.known) {
+        cmp_.budget().spend(n_ + m_);
+        auto &by = balanceScratch_;
+        by.assign(pages_.addresses(), 0);
+        for (std::size_t i = 0; i < start.count(); ++i)
+            for (auto p = start[i].from; p < start[i].from + start[i].length; ++p) ++by[pages_.placeAddresses[p]];
+        for (const auto a : pages_.tabAddresses) --by[a];
+        for (const auto d : by) (d > 0 ? b.lost : b.gained) += std::size_t(d > 0 ? d : -d);
+        b.known = true;
+    }
+    std::size_t closed = 0;
+    std::size_t opened = 0;
+    const auto count = [&](const Op &o) {
+        if (o.kind == Op::Kind::close) closed += o.b;
+        if (o.kind == Op::Kind::open) opened += o.b;
+    };
+    for (const auto &o : chosen) count(o);
+    if (op) count(*op);
+    const auto lost = b.lost > closed ? b.lost - closed : 0;
+    const auto gained = b.gained > opened ? b.gained - opened : 0;
+    // Each action to come touches a tab at the least; each tab sent elsewhere is one lost and
+    // one gained at once.
+    const auto actions = std::size_t(op ? left - 1 : left);
+    const auto sendable = std::min({lost, gained, std::size_t(std::max(0, most() - int(chosen.size()) - left))});
+    std::size_t touched = std::numeric_limits<std::size_t>::max();
+    for (std::size_t sent = 0; sent <= sendable; ++sent) touched = std::min(touched, sent + std::max(actions, lost + gained - 2 * sent));
+    return ReadingCost::kLostTab * lost + ReadingCost::kTouchedTab * touched;
+}
+
+}  // namespace ondrake
