@@ -57,27 +57,32 @@ bool ActionReader::Search::earlierPlaces(const ActionReading &a, const ActionRea
     return false;
 }
 
-std::uint32_t ActionReader::Search::countClosed(const Strip &start, const Strip &now, std::size_t &closed) const {
-    const auto mark = ++closedMark_;
+// Each place of `start` that `now` does not keep, in order.
+template <typename Each>
+void ActionReader::Search::eachClosed(const Strip &start, const Strip &now, const Each &each) const {
     std::vector<std::pair<std::uint32_t, std::uint32_t>> kept;  // [from, to)
     for (std::size_t i = 0; i < now.count(); ++i)
         if (!now[i].opened) kept.emplace_back(now[i].from, now[i].from + now[i].length);
     std::sort(kept.begin(), kept.end());
-    closed = 0;
-    const auto add = [&](std::uint32_t p) {
-        ++closedCount(placePage(p), mark);
-        ++closed;
-    };
     for (std::size_t i = 0; i < start.count(); ++i) {
         auto p = start[i].from;
         const auto end = start[i].from + start[i].length;
         for (const auto &[from, to] : kept) {
             if (to <= p || from >= end) continue;
-            for (; p < from; ++p) add(p);
+            for (; p < from; ++p) each(p);
             p = std::max(p, to);
         }
-        for (; p < end; ++p) add(p);
+        for (; p < end; ++p) each(p);
     }
+}
+
+std::uint32_t ActionReader::Search::countClosed(const Strip &start, const Strip &now, std::size_t &closed) const {
+    const auto mark = ++closedMark_;
+    closed = 0;
+    eachClosed(start, now, [&](std::uint32_t p) {
+        ++closedCount(placePage(p), mark);
+        ++closed;
+    });
     cmp_.budget().spend(closed);
     return mark;
 }
@@ -86,21 +91,19 @@ void ActionReader::Search::pairReopened(Found &f) const {
     auto &r = f.reading;
     r.reopenedCount_ = 0;
     if (f.reopens == 0) return;
-    std::vector<bool> kept(n_, false);
+    Strip now;
     std::vector<std::uint32_t> opened;
     std::uint32_t t = 0;
     for (std::size_t i = 0; i < r.segmentCount_; ++i) {
         const auto &seg = r.segments_[i];
-        for (std::uint32_t k = 0; k < seg.length; ++k) {
-            if (seg.opened) opened.push_back(t + k);
-            else kept[seg.from + k] = true;
-        }
+        now.push(seg);
+        for (std::uint32_t k = 0; seg.opened && k < seg.length; ++k) opened.push_back(t + k);
         t += seg.length;
     }
     std::vector<std::uint32_t> closed;
-    for (std::size_t i = 0; i < f.start.count(); ++i)
-        for (auto p = f.start[i].from; p < f.start[i].from + f.start[i].length; ++p)
-            if (!kept[p] && !(p < closedPlaces_.size() && closedPlaces_[p] != 0)) closed.push_back(p);
+    eachClosed(f.start, now, [&](std::uint32_t p) {
+        if (!(p < closedPlaces_.size() && closedPlaces_[p] != 0)) closed.push_back(p);
+    });
     std::vector<bool> taken(closed.size(), false);
     for (const auto tab : opened) {
         if (r.reopenedCount_ == r.reopened_.size()) return;

@@ -320,6 +320,8 @@ private:
         mutable std::uint32_t mark_ = 0;
         mutable std::size_t closed_ = 0;
     };
+    template <typename Each>
+    void eachClosed(const Strip &start, const Strip &now, const Each &each) const;
     std::uint32_t countClosed(const Strip &start, const Strip &now, std::size_t &closed) const;
     std::uint32_t &closedCount(std::uint32_t page, std::uint32_t mark) const {
         if (page >= closedCounts_.size()) closedCounts_.resize(std::max<std::size_t>(page + 1, 2 * closedCounts_.size()), {0, 0});
