@@ -38,7 +38,7 @@ void ActionCandidates::drags(const Strip &s, const Activity &active, int spare, 
 }
 
 bool ActionCandidates::Kinds::admits(const Op &op) const {
-    if (op.kind != Op::Kind::move) return opensAndCloses;
+    if (op.kind != Op::Kind::move) return opensAndCloses && op.b <= (op.kind == Op::Kind::open ? mostOpened : mostClosed);
     const auto dragged = std::min(op.b - op.a, op.c - op.b);
     return dragged >= fewestDragged && dragged <= mostDragged;
 }

@@ -37,6 +37,8 @@ public:
         bool opensAndCloses = true;
         std::size_t fewestDragged = 0;
         std::size_t mostDragged = std::numeric_limits<std::size_t>::max();
+        std::size_t mostOpened = std::numeric_limits<std::size_t>::max();
+        std::size_t mostClosed = std::numeric_limits<std::size_t>::max();
         bool admits(const Op &op) const;
     };
     // The first of several actions, of the `kinds` asked for: one that stands at the first

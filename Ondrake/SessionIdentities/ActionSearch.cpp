@@ -221,8 +221,8 @@ void ActionReader::Search::evaluate(const Strip &start, const Activity &startAct
     consider(std::move(f));
 }
 
-std::uint64_t ActionReader::Search::stillToBalance(const Strip &start, std::size_t closedKept, std::span<const Op> chosen, const Op *op,
-                                                   int left) const {
+auto ActionReader::Search::unbalanced(const Strip &start, std::size_t closedKept, std::span<const Op> chosen, const Op *op, int left) const
+    -> Unbalanced {
     auto &b = balances_[closedKept == 0 ? 0 : 1];
     if (!b.known) {
         cmp_.budget().spend(n_ + m_);
@@ -242,15 +242,32 @@ std::uint64_t ActionReader::Search::stillToBalance(const Strip &start, std::size
     };
     for (const auto &o : chosen) count(o);
     if (op) count(*op);
-    const auto lost = b.lost > closed ? b.lost - closed : 0;
-    const auto gained = b.gained > opened ? b.gained - opened : 0;
-    // Each action to come touches a tab at the least; each tab sent elsewhere is one lost and
-    // one gained at once.
-    const auto actions = std::size_t(op ? left - 1 : left);
-    const auto sendable = std::min({lost, gained, std::size_t(std::max(0, most() - int(chosen.size()) - left))});
-    std::size_t touched = std::numeric_limits<std::size_t>::max();
-    for (std::size_t sent = 0; sent <= sendable; ++sent) touched = std::min(touched, sent + std::max(actions, lost + gained - 2 * sent));
-    return ReadingCost::kLostTab * lost + ReadingCost::kTouchedTab * touched;
+    // A close takes at most one lost place a tab, an open fills at most one gained tab a tab;
+    // and what is lost less what is gained changes by exactly what they close and open.
+    const auto atLeast = [](std::size_t was, std::size_t took, std::size_t other, std::size_t gave) {
+        const auto by = std::int64_t(was) - std::int64_t(took);
+        return std::size_t(std::max({std::int64_t(0), by, by - std::int64_t(other) + std::int64_t(gave)}));
+    };
+    Unbalanced u;
+    u.lost = atLeast(b.lost, closed, b.gained, opened);
+    u.gained = atLeast(b.gained, opened, b.lost, closed);
+    u.actions = std::size_t(op ? left - 1 : left);
+    u.sendable = std::min({u.lost, u.gained, std::size_t(std::max(0, most() - int(chosen.size()) - left))});
+    return u;
+}
+
+std::uint64_t ActionReader::Search::stillToBalance(const Strip &start, std::size_t closedKept, std::span<const Op> chosen, const Op *op,
+                                                   int left) const {
+    const auto u = unbalanced(start, closedKept, chosen, op, left);
+    // Each tab sent elsewhere is an action of its own, one lost and one gained at once; each
+    // action to come touches a tab at the least.
+    auto least = kUnreachable;
+    for (std::size_t sent = 0; sent <= u.sendable; ++sent) {
+        if (u.opensAndCloses(sent) > u.actions) continue;
+        const auto touched = sent + std::max(u.actions, u.lost + u.gained - 2 * sent);
+        least = std::min(least, ReadingCost::kAction * sent + ReadingCost::kTouchedTab * touched);
+    }
+    return least == kUnreachable ? kUnreachable : ReadingCost::kLostTab * u.lost + least;
 }
 
 }  // namespace ondrake

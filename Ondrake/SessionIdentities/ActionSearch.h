@@ -103,7 +103,9 @@ private:
         const auto tryOp = [&](const Op &op) {
             if (cmp_.budget().exhausted()) return false;
             const auto cost = spent + ReadingCost::of(op);
-            if (best && beyond(cost + std::uint64_t(left - 1) * ReadingCost::kAction + stillToBalance(start, closedKept, chosen, &op, left)))
+            // The last action is judged by what it gives; one before it, also by what it leaves.
+            const auto still = best || left > 1 ? stillToBalance(start, closedKept, chosen, &op, left) : 0;
+            if (still == kUnreachable || (best && beyond(cost + std::uint64_t(left - 1) * ReadingCost::kAction + still)))
                 return true;
             chosen.push_back(op);
             if (left == 1) {
@@ -137,11 +139,29 @@ private:
         // at each end of what is left. The kinds quick to list come first; then the drags of
         // blocks, whose ends may be many, as long as a reading with one may cost no more than
         // the cheapest found.
+        // Where each action left must open or close a tab to even out the addresses, none drags.
+        const auto u = unbalanced(start, closedKept, chosen, nullptr, left);
+        const bool drags = u.opensAndCloses(u.sendable) < u.actions;
+        // An open of more tabs than are gained loses the rest again, a close of more places than
+        // are lost must gain them again: each such place costs, as far as the cheapest found
+        // leaves room.
+        std::size_t room = std::numeric_limits<std::size_t>::max();
+        if (best && !keepsAlternatives()) {
+            const auto least = spent + std::uint64_t(left) * ReadingCost::kAction + stillToBalance(start, closedKept, chosen, nullptr, left);
+            const auto total = best->reading.cost_.total;
+            if (total < least) return;
+            room = std::size_t((total - least) / ReadingCost::kLostTab);
+        }
         for (const bool blocks : {false, true}) {
             ActionCandidates::Kinds kinds;
+            if (room != std::numeric_limits<std::size_t>::max()) {
+                kinds.mostOpened = u.gained + room;
+                kinds.mostClosed = u.lost + room;
+            }
             if (!blocks) {
-                kinds.mostDragged = 1;
+                kinds.mostDragged = drags ? 1 : 0;
             } else {
+                if (!drags) return;
                 kinds.opensAndCloses = false;
                 kinds.fewestDragged = 2;
                 if (best && !keepsAlternatives()) {
@@ -197,11 +217,23 @@ private:
         return owed_.atLeast(s, active) > std::size_t(std::max(left, 0));
     }
 
-    // What a reading from `start` must still pay beyond an action each, after `chosen` and any
-    // `op`, to lose the places of each address this poll shows fewer of and gain the tabs of each
-    // it shows more of: each lost one closes or goes elsewhere, each gained one opens or is one
-    // gone elsewhere, as far as the reading may send tabs elsewhere at all.
+    // What a reading from `start` must still do to lose the places of each address this poll
+    // shows fewer of and gain the tabs of each it shows more of, after `chosen` and any `op`:
+    // each lost one closes or goes elsewhere, each gained one opens or is one gone elsewhere, as
+    // far as the reading may send tabs elsewhere at all.
+    struct Unbalanced {
+        std::size_t lost = 0;
+        std::size_t gained = 0;
+        std::size_t actions = 0;   // left to do to the strip
+        std::size_t sendable = 0;  // tabs the reading may still send elsewhere
+        // How many of the actions left must open or close, with `sent` tabs sent elsewhere.
+        std::size_t opensAndCloses(std::size_t sent) const { return std::size_t(lost > sent) + std::size_t(gained > sent); }
+    };
+    Unbalanced unbalanced(const Strip &start, std::size_t closedKept, std::span<const Op> chosen, const Op *op, int left) const;
+    // What that costs at the least beyond an action each: kUnreachable where the actions left
+    // cannot do it.
     std::uint64_t stillToBalance(const Strip &start, std::size_t closedKept, std::span<const Op> chosen, const Op *op, int left) const;
+    static constexpr std::uint64_t kUnreachable = std::numeric_limits<std::uint64_t>::max() / 4;
     struct Balance {
         bool known = false;
         std::size_t lost = 0;
