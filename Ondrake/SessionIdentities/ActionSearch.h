@@ -99,7 +99,7 @@ private:
     // actions than the cheapest found takes.
     void descend(const Strip &start, const Activity &startActive, std::size_t closedKept, const Strip &s, const Activity &active,
                  std::vector<Op> &chosen, int left, std::uint64_t spent) {
-        if (cmp_.budget().exhausted() || owesMore(s, active, chosen.size(), left)) return;
+        if (cmp_.budget().exhausted() || owesMore(start, closedKept, chosen, s, active, left)) return;
         const auto tryOp = [&](const Op &op) {
             if (cmp_.budget().exhausted()) return false;
             const auto cost = spent + ReadingCost::of(op);
@@ -203,18 +203,20 @@ private:
         }
     }
 
-    // Whether every reading that does `left` more actions to the strip, after `done`, takes more
-    // actions than allowed: where those are all it may take, what it still owes.
-    bool owesMore(const Strip &s, const Activity &active, std::size_t done, int left) const {
-        if (int(done) + left < most()) return false;
+    // Whether every reading that does `left` more actions to the strip, after `chosen`, takes
+    // more actions than allowed: where those are all it may take, what it still owes, the closes
+    // and opens that even out the addresses among it.
+    bool owesMore(const Strip &start, std::size_t closedKept, std::span<const Op> chosen, const Strip &s, const Activity &active,
+                  int left) const {
+        if (int(chosen.size()) + left < most()) return false;
         if (!owedKnown_) {
             cmp_.budget().spend(n_ + m_);
             owed_.prepare(pages_, shownOnce_, closedPlaces_, activeTab_);
             owedKnown_ = true;
         }
-        if (!owed_.tells()) return false;
+        const auto u = unbalanced(start, closedKept, chosen, nullptr, left);
         cmp_.budget().spend(s.count());
-        return owed_.atLeast(s, active) > std::size_t(std::max(left, 0));
+        return owed_.atLeast(s, active, u.lost > 0, u.gained > 0) > std::size_t(std::max(left, 0));
     }
 
     // What a reading from `start` must still do to lose the places of each address this poll

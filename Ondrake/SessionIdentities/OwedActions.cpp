@@ -92,13 +92,14 @@ void OwedActions::prepare(const WindowPages &pages, const ShownOnce &once, std::
     }
 }
 
-std::size_t OwedActions::atLeast(const strip::Strip &s, const strip::Activity &active) const {
-    if (!tells_) return 0;
+std::size_t OwedActions::atLeast(const strip::Strip &s, const strip::Activity &active, bool closes, bool opens) const {
+    if (!tells_) return std::size_t(closes) + std::size_t(opens);
     std::size_t opened = 0;
     std::size_t openedRuns = 0;
     std::size_t pinned = 0;
     std::size_t breaks = 0;
     std::size_t vanishedRuns = 0;
+    std::uint32_t firstRank = kNone;
     std::uint32_t lastRank = kNone;
     bool afterVanished = false;  // the last pinned or vanished place so far is vanished
     for (std::size_t i = 0; i < s.count(); ++i) {
@@ -120,13 +121,16 @@ std::size_t OwedActions::atLeast(const strip::Strip &s, const strip::Activity &a
             const auto last = lastPinned_[end];
             pinned += pinnedBefore_[end] - pinnedBefore_[seg.from];
             breaks += breaksBefore_[last + 1] - breaksBefore_[first + 1] + (lastRank != kNone && rank_[first] != lastRank + 1);
+            if (firstRank == kNone) firstRank = rank_[first];
             lastRank = rank_[last];
         }
     }
     // A pinned place closed reopens its page.
     if (pinned < pinnedCount_) return std::numeric_limits<std::size_t>::max() / 2;
-    const std::size_t mustClose = vanishedRuns > 0;
-    const std::size_t mustOpen = opened < freshTabs_;
+    // The pinned places end as they stand in this poll: first the first, last the last.
+    if (pinned > 0) breaks += std::size_t(firstRank != 0) + std::size_t(lastRank + 1 != pinnedCount_);
+    const std::size_t mustClose = vanishedRuns > 0 || closes;
+    const std::size_t mustOpen = opened < freshTabs_ || opens;
     const auto runsToAdd = freshGroups_ > openedRuns ? freshGroups_ - openedRuns : 0;
     const auto ordering = (breaks + 2) / 3;
     // With `drags` drags, each of which may join two runs of vanished places or add a run of

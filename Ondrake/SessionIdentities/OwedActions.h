@@ -32,7 +32,8 @@ struct ShownOnce {
 //   takes a close; a close ends at most one such stretch, a drag joins at most two;
 // - each stretch of this poll between pinned tabs that holds a tab of an address the last poll
 //   did not show takes a run of opened tabs; an open or a drag adds at most one;
-// - a drag puts right at most three places where the pinned places stand out of this poll's order.
+// - a drag puts right at most three places where the pinned places stand out of this poll's order,
+//   counting the first and the last where they are not this poll's first and last.
 // Where the active tab is pinned, not yet active, right after the pinned place it follows in this
 // poll and before some pinned place, activity gets there only by a drag of it across a pinned
 // place, or by closing tabs put right before it, which this poll does not show there: by a close
@@ -42,7 +43,8 @@ public:
     // For a poll of a window; the tables are kept from one to the next.
     void prepare(const WindowPages &pages, const ShownOnce &once, std::span<const char> closedByThisSystem,
                  std::optional<std::size_t> activeTab);
-    std::size_t atLeast(const strip::Strip &s, const strip::Activity &active) const;
+    // Known besides: whether a close, or an open, is still to come.
+    std::size_t atLeast(const strip::Strip &s, const strip::Activity &active, bool closes = false, bool opens = false) const;
     // Whether it may be more than nothing.
     bool tells() const { return tells_; }
 
