@@ -221,6 +221,38 @@ void ActionReader::Search::evaluate(const Strip &start, const Activity &startAct
     consider(std::move(f));
 }
 
+std::optional<ActionCandidates::Kinds> ActionReader::Search::kindsToList(const Strip &start, std::size_t closedKept, std::span<const Op> chosen,
+                                                                       int left, std::uint64_t spent, bool blocks) const {
+    ActionCandidates::Kinds kinds;
+    // Where each action left must open or close a tab to even out the addresses, none drags.
+    const auto u = unbalanced(start, closedKept, chosen, nullptr, left);
+    const bool drags = u.opensAndCloses(u.sendable) < u.actions;
+    if (blocks && !drags) return std::nullopt;
+    kinds.mostDragged = drags ? 1 : 0;
+    if (!best || keepsAlternatives()) {
+        if (blocks) kinds = {false, 2};
+        return kinds;
+    }
+    // An open of more tabs than are gained loses the rest again, a close of more places than are
+    // lost must gain them again: each such place costs, as far as the cheapest found leaves room.
+    const auto total = best->reading.cost_.total;
+    const auto least = spent + std::uint64_t(left) * ReadingCost::kAction + stillToBalance(start, closedKept, chosen, nullptr, left);
+    if (total < least) return std::nullopt;
+    const auto room = std::size_t((total - least) / ReadingCost::kLostTab);
+    kinds.mostOpened = u.gained + room;
+    kinds.mostClosed = u.lost + room;
+    if (!blocks) return kinds;
+    // What the drag's own tabs may cost, beyond all else the reading must pay.
+    const Op drag{Op::Kind::move, 0, 1, 2, false};
+    const auto withDrag =
+        spent + std::uint64_t(left) * ReadingCost::kAction + ReadingCost::kDraggedBlock + stillToBalance(start, closedKept, chosen, &drag, left);
+    if (total < withDrag + 2 * ReadingCost::kTouchedTab) return std::nullopt;
+    kinds.opensAndCloses = false;
+    kinds.fewestDragged = 2;
+    kinds.mostDragged = std::size_t((total - withDrag) / ReadingCost::kTouchedTab);
+    return kinds;
+}
+
 auto ActionReader::Search::unbalanced(const Strip &start, std::size_t closedKept, std::span<const Op> chosen, const Op *op, int left) const
     -> Unbalanced {
     auto &b = balances_[closedKept == 0 ? 0 : 1];

@@ -137,48 +137,15 @@ private:
         }
         // The first of three actions stands anywhere near a short difference; of two, one stands
         // at each end of what is left. The kinds quick to list come first; then the drags of
-        // blocks, whose ends may be many, as long as a reading with one may cost no more than
-        // the cheapest found.
-        // Where each action left must open or close a tab to even out the addresses, none drags.
-        const auto u = unbalanced(start, closedKept, chosen, nullptr, left);
-        const bool drags = u.opensAndCloses(u.sendable) < u.actions;
-        // An open of more tabs than are gained loses the rest again, a close of more places than
-        // are lost must gain them again: each such place costs, as far as the cheapest found
-        // leaves room.
-        std::size_t room = std::numeric_limits<std::size_t>::max();
-        if (best && !keepsAlternatives()) {
-            const auto least = spent + std::uint64_t(left) * ReadingCost::kAction + stillToBalance(start, closedKept, chosen, nullptr, left);
-            const auto total = best->reading.cost_.total;
-            if (total < least) return;
-            room = std::size_t((total - least) / ReadingCost::kLostTab);
-        }
+        // blocks, whose ends may be many.
         for (const bool blocks : {false, true}) {
-            ActionCandidates::Kinds kinds;
-            if (room != std::numeric_limits<std::size_t>::max()) {
-                kinds.mostOpened = u.gained + room;
-                kinds.mostClosed = u.lost + room;
-            }
-            if (!blocks) {
-                kinds.mostDragged = drags ? 1 : 0;
-            } else {
-                if (!drags) return;
-                kinds.opensAndCloses = false;
-                kinds.fewestDragged = 2;
-                if (best && !keepsAlternatives()) {
-                    // What the drag's own tabs may cost, beyond all else the reading must pay.
-                    const Op drag{Op::Kind::move, 0, 1, 2, false};
-                    const auto least = spent + std::uint64_t(left) * ReadingCost::kAction + ReadingCost::kDraggedBlock +
-                                       stillToBalance(start, closedKept, chosen, &drag, left);
-                    const auto total = best->reading.cost_.total;
-                    if (total < least + 2 * ReadingCost::kTouchedTab) return;
-                    kinds.mostDragged = std::size_t((total - least) / ReadingCost::kTouchedTab);
-                }
-            }
+            const auto kinds = kindsToList(start, closedKept, chosen, left, spent, blocks);
+            if (!kinds) return;
             ops.clear();
-            candidates_.first(s, active, most() - int(chosen.size()) - 2, left == 2, kinds, ops);
+            candidates_.first(s, active, most() - int(chosen.size()) - 2, left == 2, *kinds, ops);
             if (chosen.empty() && left > 2 && candidates_.isShort(s))
                 candidates_.everyNear(s, active, [&](const Op &op) {
-                    if (kinds.admits(op)) ops.push_back(op);
+                    if (kinds->admits(op)) ops.push_back(op);
                     return true;
                 });
             cmp_.budget().spendSorting(2 * ops.size());
@@ -202,6 +169,12 @@ private:
                 if (!tryOp(op)) return;
         }
     }
+
+    // What to list of the actions before `left` more, the drags of blocks or the others: only
+    // those with which a reading may still cost no more than the cheapest found; none where no
+    // such reading is left.
+    std::optional<ActionCandidates::Kinds> kindsToList(const Strip &start, std::size_t closedKept, std::span<const Op> chosen, int left,
+                                                       std::uint64_t spent, bool blocks) const;
 
     // Whether every reading that does `left` more actions to the strip, after `chosen`, takes
     // more actions than allowed: where those are all it may take, what it still owes, the closes
