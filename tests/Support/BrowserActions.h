@@ -627,6 +627,8 @@ inline std::vector<NamedCase> namedCases() {
          {{"C:a B:b D:c E:d B:e* F:f"}, {"A:n B:e C:a B:b D:c E:d*"}}},
         {"a tab goes to the page of another while two tabs of one page close", {{"A:a B:b C:c* C:d F:e C:f G:g C:h D:i E:j G:k C:l"},
                                                                                 {"A:a B:b C:c* C:d A:e C:f C:h D:i E:j C:l"}}},
+        {"a tab closed while two pairs of tabs are dragged, on a window of ten",
+         {{"E:a F:b* C:c D:d E:e A:f B:g D:h G:i E:j"}, {"A:f B:g C:c D:d D:h E:a F:b* G:i E:j"}}},
     };
 }
 
