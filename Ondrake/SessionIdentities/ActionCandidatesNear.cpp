@@ -63,7 +63,12 @@ void ActionCandidates::within(const Strip &s, std::size_t lo, std::size_t hi, st
                              -signedOf(size) - 1})
             if (signedOf(v) + d >= 0) offer(std::size_t(signedOf(v) + d));
     };
-    if (activeTab_) near(*activeTab_);
+    // This poll's active tab, where the strip's start lines up with this poll's and where its
+    // end does.
+    if (activeTab_) {
+        near(*activeTab_);
+        if (const auto fromEnd = m_ - *activeTab_; fromEnd <= s.length()) near(s.length() - fromEnd);
+    }
     active.edges(near);
     cmp_.budget().spend(out.size());
     // Along a short slide, where a title changes tells which of identical tabs the action took.

@@ -629,6 +629,8 @@ inline std::vector<NamedCase> namedCases() {
                                                                                 {"A:a B:b C:c* C:d A:e C:f C:h D:i E:j C:l"}}},
         {"a tab closed while two pairs of tabs are dragged, on a window of ten",
          {{"E:a F:b* C:c D:d E:e A:f B:g D:h G:i E:j"}, {"A:f B:g C:c D:d D:h E:a F:b* G:i E:j"}}},
+        {"a tab dragged to the far end of a run of its page and made active, and the two it stood between closed",
+         {{"A:a A:b B:c C:d* B:e B:f B:g B:h"}, {"A:a B:e B:f B:g B:c* B:h"}}},
     };
 }
 
