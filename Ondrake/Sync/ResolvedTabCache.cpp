@@ -23,8 +23,7 @@ void ResolvedTabCache::beginPoll(const TabIdentityMapping &mapping, std::size_t 
     indexed_ = false;
 }
 
-void ResolvedTabCache::update(Entry &entry, const SafariWindow &window, std::size_t i, bool found) const {
-    const auto &tab = window.tabs[i];
+bool ResolvedTabCache::update(Entry &entry, const SafariTab &tab, bool found) const {
     const bool known = found && sameMapping_;
     if (!found) entry.sessionTabID = tab.id;
     if (!known) entry.id = identityOf(mapping_, tab.id);
@@ -32,10 +31,9 @@ void ResolvedTabCache::update(Entry &entry, const SafariWindow &window, std::siz
         entry.parentSessionID = tab.parentID;
         entry.parentID = identityOf(mapping_, tab.parentID);
     }
-    if (!found || !sameURL(entry.url, tab.url)) {
-        entry.url = tab.url;
-        entry.urlText = window.absoluteURLText(i);
-    }
+    if (found && sameURL(entry.url, tab.url)) return false;
+    entry.url = tab.url;
+    return true;
 }
 
 ResolvedTabCache::Entry *ResolvedTabCache::lastEntry(const QString &sessionTabID) {
@@ -56,8 +54,9 @@ const ResolvedTabCache::Entry &ResolvedTabCache::resolve(const SafariWindow &win
     const std::size_t position = next_++;
     if (inPlace_) {
         if (position < last_.size() && holds(last_[position], tab.id)) {
-            update(last_[position], window, i, true);
-            return last_[position];
+            auto &entry = last_[position];
+            if (update(entry, tab, true)) entry.urlText = window.absoluteURLText(i);
+            return entry;
         }
         inPlace_ = false;
         current_.clear();
@@ -69,7 +68,7 @@ const ResolvedTabCache::Entry &ResolvedTabCache::resolve(const SafariWindow &win
     Entry *last = position < last_.size() && holds(last_[position], tab.id) ? &last_[position] : lastEntry(tab.id);
     // Taken over by moving, so its shared values are handed on untouched.
     if (last) slot = std::exchange(*last, Entry{});
-    update(slot, window, i, last != nullptr);
+    if (update(slot, tab, last != nullptr)) slot.urlText = window.absoluteURLText(i);
     return slot;
 }
 

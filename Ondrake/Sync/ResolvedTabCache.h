@@ -51,8 +51,9 @@ public:
     std::vector<ResolvedTab> takeRecycled() { return std::exchange(recycled_, {}); }
 
 private:
-    // Brings the entry up to date with the tab; `found` when it is the tab's entry of the last poll.
-    void update(Entry &entry, const SafariWindow &window, std::size_t i, bool found) const;
+    // Brings the entry up to date with the tab, but for the text of its address; `found` when it
+    // is the tab's entry of the last poll. Answers whether that text is to be written anew.
+    bool update(Entry &entry, const SafariTab &tab, bool found) const;
     Entry *lastEntry(const QString &sessionTabID);
 
     // The last poll's entries by position. While every tab of this poll stands where it stood,
