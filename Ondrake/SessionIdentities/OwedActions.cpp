@@ -129,25 +129,28 @@ std::size_t OwedActions::atLeast(const strip::Strip &s, const strip::Activity &a
     if (pinned < pinnedCount_) return std::numeric_limits<std::size_t>::max() / 2;
     // The pinned places end as they stand in this poll: first the first, last the last.
     if (pinned > 0) breaks += std::size_t(firstRank != 0) + std::size_t(lastRank + 1 != pinnedCount_);
-    const std::size_t mustClose = vanishedRuns > 0 || closes;
-    const std::size_t mustOpen = opened < freshTabs_ || opens;
     const auto runsToAdd = freshGroups_ > openedRuns ? freshGroups_ - openedRuns : 0;
     const auto ordering = (breaks + 2) / 3;
     // With `drags` drags, each of which may join two runs of vanished places or add a run of
     // opened tabs as well as put the pinned ones right.
-    const auto withDrags = [&](std::size_t drags) {
-        return drags + std::max(mustClose, vanishedRuns > drags ? vanishedRuns - drags : 0) +
-               std::max(mustOpen, runsToAdd > drags ? runsToAdd - drags : 0);
-    };
-    const auto fewest = [&](std::size_t from) {
+    const auto fewest = [&](std::size_t from, bool mustClose, bool mustOpen) {
+        const auto withDrags = [&](std::size_t drags) {
+            return drags + std::max<std::size_t>(mustClose, vanishedRuns > drags ? vanishedRuns - drags : 0) +
+                   std::max<std::size_t>(mustOpen, runsToAdd > drags ? runsToAdd - drags : 0);
+        };
         auto best = withDrags(from);
         for (auto d = from + 1; d <= from + vanishedRuns + runsToAdd; ++d) best = std::min(best, withDrags(d));
         return best;
     };
-    const auto drags = fewest(ordering);
-    if (!mustMove(s, active)) return drags;
+    const bool mustClose = vanishedRuns > 0;
+    const bool mustOpen = opened < freshTabs_;
+    // A close or an open told to come may be the very one that moves the activity: told, the
+    // activity is left out.
+    const auto told = fewest(ordering, mustClose || closes, mustOpen || opens);
+    const auto drags = fewest(ordering, mustClose, mustOpen);
+    if (!mustMove(s, active)) return std::max(told, drags);
     // One more action, or drags across pinned places, which take two where none stands out.
-    return std::min(drags + 1, fewest(std::max<std::size_t>(ordering, breaks == 0 ? 2 : 1)));
+    return std::max(told, std::min(drags + 1, fewest(std::max<std::size_t>(ordering, breaks == 0 ? 2 : 1), mustClose, mustOpen)));
 }
 
 bool OwedActions::mustMove(const strip::Strip &s, const strip::Activity &active) const {

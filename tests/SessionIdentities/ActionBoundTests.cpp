@@ -225,6 +225,14 @@ TEST(ActionBound, WhatIsOwedNeverExceedsTheActionsLeft) {
             for (std::size_t k = 0; k < path.size(); ++k) {
                 const auto atLeast = owed.atLeast(path[k].first, path[k].second);
                 ASSERT_LE(atLeast, actions - k) << "round " << round << ": after " << k << " of " << actions << " actions";
+                // Told besides that a close, or an open, is still to come, where one is.
+                bool closes = false;
+                bool opens = false;
+                for (auto j = k + 1; j < path.size(); ++j) {
+                    closes = closes || path[j].first.length() < path[j - 1].first.length();
+                    opens = opens || path[j].first.length() > path[j - 1].first.length();
+                }
+                ASSERT_LE(owed.atLeast(path[k].first, path[k].second, closes, opens), actions - k) << "round " << round << ", told";
                 tight += k == 0 && atLeast == actions && actions > 1;
                 auto anyActive = path[k].second;
                 anyActive.any = true;
