@@ -233,6 +233,8 @@ public:
     void browserQuit();
     void publish(WindowList windows, const SidebarState &state);
     void applyBrowserEvents(const WindowList &windows);
+    // Reads a snapshot of the browser and shows it.
+    void takePoll(WindowList windows);
     void revealTab(const QString &sessionTabID, const WindowList &windows);
     void selectOnly(const QString &sessionTabID);
 
@@ -410,6 +412,9 @@ private:
     ResolvedTabCache resolvedTabs_;
     ResolvedSnapshot lastSnapshot_{{}, {}, true};
     bool hasReceivedBrowserSnapshot_ = false;
+    // The windows shown are those the last snapshot and the bindings were read from. Whatever
+    // else writes the shown windows clears it.
+    bool shownAsRead_ = false;
     std::optional<std::uint64_t> browserSession_;
     // Shared with the requests in flight, which may outlive the store.
     std::shared_ptr<RefreshCoalescer> coalescer_;

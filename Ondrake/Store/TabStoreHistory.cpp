@@ -64,6 +64,7 @@ QCoro::Task<> TabStore::closeTabs(std::vector<SafariTab> tabs) {
     // The rows go before the browser has answered; a failed close comes back with the refresh.
     auto shown = windows_;
     removeClosedTabs(shown, plan.close);
+    shownAsRead_ = false;
     assign(windows_, std::move(shown), &TabStore::windowsChanged);
 
     const auto alive = lifetime();

@@ -58,9 +58,7 @@ QCoro::Task<> TabStore::republishAfterMoves() {
         co_return;
     }
     if (alive.expired()) co_return;
-    followBrowserSession();
-    applyBrowserEvents(windows);
-    publish(std::move(windows), SidebarState::ready());
+    takePoll(std::move(windows));
 }
 
 }  // namespace ondrake

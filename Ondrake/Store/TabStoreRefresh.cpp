@@ -64,14 +64,24 @@ QCoro::Task<> TabStore::refresh() {
         co_return;
     }
     if (alive.expired()) co_return;
-    followBrowserSession();
-    applyBrowserEvents(windows);
-    publish(std::move(windows), SidebarState::ready());
+    takePoll(std::move(windows));
     co_await restoreReattachedNesting();
     if (alive.expired()) co_return;
     co_await placePendingRestores();
     if (alive.expired()) co_return;
     co_await nestLinkedTabs();
+}
+
+void TabStore::takePoll(WindowList windows) {
+    followBrowserSession();
+    // Most polls show what is shown already: read again, they would tell of nothing.
+    if (shownAsRead_ && windows == windows_ && resolver_.wouldRepeat(windows)) {
+        if (pendingNewTabScrollPolls_ > 0) --pendingNewTabScrollPolls_;
+    } else {
+        applyBrowserEvents(windows);
+    }
+    publish(std::move(windows), SidebarState::ready());
+    shownAsRead_ = true;
 }
 
 void TabStore::reportError(const std::exception &error) {
@@ -113,6 +123,7 @@ void TabStore::reportAdapterError(const SafariControllerError &error) {
 }
 
 void TabStore::browserQuit() {
+    shownAsRead_ = false;
     hasReceivedBrowserSnapshot_ = false;
     windowKeys_.forgetWindows();
     assign(newTabScrollTargetID_, OptionalText(), &TabStore::newTabScrollTargetIDChanged);
@@ -140,6 +151,7 @@ void TabStore::browserQuit() {
 }
 
 void TabStore::publish(WindowList windows, const SidebarState &state) {
+    shownAsRead_ = false;
     windowOrdering_.update(windows);
     if (windows_ != windows) {
         faviconLoader_->request(newFaviconHosts(windows_, windows));

@@ -77,6 +77,10 @@ public:
     // An identity for every tab of the poll; the mapping becomes the bindings. `windowKey` names
     // the windows the application has been watching, so that records waiting keep their window.
     TabIdentityMapping resolve(const std::vector<SafariWindow> &windows, const WindowKeyOf &windowKey = {});
+    // resolve would hand back the bindings as they stand, touching nothing.
+    bool wouldRepeat(const std::vector<SafariWindow> &windows) const {
+        return heldReopens_.empty() && repeatsLastPoll(windows);
+    }
     // Frees the record's session binding and pools the record, once. A record `reopened` by a
     // command goes to the tab that opens with its page before any other record of that page,
     // unless the tab that holds it is still open at the next poll: then that tab keeps it.

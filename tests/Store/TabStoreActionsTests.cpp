@@ -267,6 +267,7 @@ TEST_F(ActionsTest, ClosingTakesTheRowsAwayAtOnceAndSaysWhatWasKept) {
         {"two and one locked", {"c", "d", "b"}, B::parentOnly, {"b"}, {"a", "b", "e"}, "a",
          QStringLiteral("Closed 2, kept 1")},
         {"the only tab of a window", {"e"}, B::parentOnly, {}, {"a", "b", "c", "d"}, "a", std::nullopt},
+        {"the last tab of a window", {"d"}, B::parentOnly, {}, {"a", "b", "c", "e"}, "a", std::nullopt},
     };
     for (const auto &c : cases) {
         Actions t;
@@ -282,9 +283,16 @@ TEST_F(ActionsTest, ClosingTakesTheRowsAwayAtOnceAndSaysWhatWasKept) {
             t.world.browser.removeTabs(closing);
         };
         std::vector<SafariTab> asked;
-        for (const auto *id : c.asked) asked.push_back(t.shown(id));
+        std::map<QString, OndrakeID> records;
+        for (const auto *id : c.asked) {
+            asked.push_back(t.shown(id));
+            records.emplace(QString::fromUtf8(id), t.store->ondrakeIDs().value(QString::fromUtf8(id)));
+        }
         t.store->announce(QStringLiteral("before"));
         t.run(t.store->closeTabs(asked));
+        // The next poll shows what the rows already showed; it still tells of the closes.
+        for (const auto &[id, record] : records)
+            EXPECT_EQ(t.store->records().at(record).isOpen(), std::ranges::count(c.shownWhileClosing, id) == 1) << c.name << " " << id.toStdString();
         EXPECT_EQ(shownWhileClosing, c.shownWhileClosing) << c.name;
         EXPECT_EQ(parentOfB, c.parentOfBWhileClosing) << c.name;
         EXPECT_EQ(t.store->lastActionSummary(), c.line) << c.name;
