@@ -128,11 +128,24 @@ private:
         if (everywhere_ && chosen.empty()) return candidates_.everyNear(s, active, tryOp);
         auto &ops = buffers_[chosen.size()];
         if (left == 1) {
+            // Those that send no tab elsewhere first: once one is found, a finish that sends one
+            // takes an action more, and listing those may cost more than all the rest.
+            const int spare = most() - int(chosen.size()) - 1;
             ops.clear();
-            candidates_.last(s, active, most() - int(chosen.size()) - 1, ops);
+            candidates_.last(s, active, 0, ops);
             cmp_.budget().spend(ops.size());
             for (const auto &op : ops)
                 if (!tryOp(op)) return;
+            if (spare == 0 || (best && best->reading.cost_.actions < int(chosen.size()) + 2)) return;
+            // The deepest action: nothing below it uses the list of those tried.
+            auto &tried = triedLast_;
+            tried.assign(ops.begin(), ops.end());
+            std::sort(tried.begin(), tried.end(), byPlaces);
+            ops.clear();
+            candidates_.last(s, active, spare, ops);
+            cmp_.budget().spend(ops.size());
+            for (const auto &op : ops)
+                if (!std::binary_search(tried.begin(), tried.end(), op, byPlaces) && !tryOp(op)) return;
             return;
         }
         // The first of three actions stands anywhere near a short difference; of two, one stands
@@ -460,6 +473,8 @@ private:
     int most_ = 2;
     // The reader's lists: the actions to try at each depth, and those ranked.
     std::vector<std::vector<Op>> &buffers_;
+    std::vector<Op> triedLast_;
+    static bool byPlaces(const Op &x, const Op &y) { return std::tie(x.kind, x.a, x.b, x.c, x.front) < std::tie(y.kind, y.a, y.b, y.c, y.front); }
     // For each number of actions, the pages and active tab reached, with the least cost.
     std::vector<std::unordered_map<std::uint64_t, std::uint64_t>> seen_;
     std::vector<Ranked> &ranks_;

@@ -846,3 +846,78 @@ TEST(TabIdentityRegistry, AnEmptyPollAndAResetForgetButSerialsGoOn) {
 }
 
 }  // namespace
+
+// An action of a person on a window of thousands of tabs is read within the budget, where most
+// pages are shown once or the window shows five pages; and two where most are shown once. A drag
+// of one to three tabs as far as the window allows, a close or an open of one or two, never of
+// the active tab.
+TEST(TabIdentityRegistry, ActionsOnWindowsOfThousandsOfTabsAreReadWithinTheBudget) {
+    enum class Fill { once, fivePages };
+    struct Run {
+        Fill fill;
+        std::size_t size;
+        int actions;
+    };
+    const test::Seed seed(77);
+    std::mt19937 random(seed.value());
+    const auto pick = [&](std::size_t n) { return std::size_t(random() % std::max<std::size_t>(n, 1)); };
+    std::size_t fresh = 0;
+    for (const auto &[fill, size, actions] : {Run{Fill::once, 2000, 1}, Run{Fill::once, 6000, 2}, Run{Fill::fivePages, 2000, 1},
+                                              Run{Fill::fivePages, 6000, 1}}) {
+        const auto shared = [&](std::size_t p) { return QStringLiteral("https://p%1.example/").arg(p); };
+        const auto page = [&] {
+            if (fill == Fill::fivePages) return shared(pick(5));
+            return pick(10) != 0 ? QStringLiteral("https://once%1.example/").arg(fresh++) : shared(pick(10));
+        };
+        std::vector<QString> tabs;
+        while (tabs.size() < size) tabs.push_back(page());
+        std::size_t active = pick(tabs.size());
+        const auto poll = [&] {
+            RawWindow w;
+            w.id = 1;
+            w.index = 1;
+            w.currentTabIndex = std::int64_t(active) + 1;
+            for (std::size_t i = 0; i < tabs.size(); ++i) w.tabs.push_back({std::int64_t(i) + 1, tabs[i], tabs[i]});
+            return std::vector{w};
+        };
+        TabIdentityRegistry registry;
+        registry.assign(poll());
+        const auto before = registry.readingsOverBudget();
+        for (int p = 0; p < 12; ++p) {
+            for (int a = 0; a < actions; ++a) {
+                const auto activeURL = tabs[active];
+                const auto at = pick(tabs.size() - 3);
+                switch (pick(3)) {
+                case 0: {
+                    const auto length = 1 + pick(3);
+                    if (active >= at && active < at + length) break;
+                    std::vector<QString> block(tabs.begin() + std::ptrdiff_t(at), tabs.begin() + std::ptrdiff_t(at + length));
+                    tabs.erase(tabs.begin() + std::ptrdiff_t(at), tabs.begin() + std::ptrdiff_t(at + length));
+                    const auto to = pick(tabs.size() + 1);
+                    tabs.insert(tabs.begin() + std::ptrdiff_t(to), block.begin(), block.end());
+                    if (active >= at + length) active -= length;
+                    if (active >= to) active += length;
+                    break;
+                }
+                case 1: {
+                    const auto length = 1 + pick(2);
+                    if (active >= at && active < at + length) break;
+                    tabs.erase(tabs.begin() + std::ptrdiff_t(at), tabs.begin() + std::ptrdiff_t(at + length));
+                    if (active >= at + length) active -= length;
+                    break;
+                }
+                default: {
+                    const auto length = 1 + pick(2);
+                    for (std::size_t k = 0; k < length; ++k)
+                        tabs.insert(tabs.begin() + std::ptrdiff_t(at), QStringLiteral("https://new%1.example/").arg(fresh++));
+                    if (active >= at) active += length;
+                }
+                }
+                ASSERT_EQ(tabs[active], activeURL);
+            }
+            registry.assign(poll());
+        }
+        EXPECT_EQ(registry.readingsOverBudget() - before, 0u)
+            << (fill == Fill::once ? "pages shown once, " : "five pages, ") << size << " tabs, " << actions << " action(s)";
+    }
+}
