@@ -143,6 +143,8 @@ std::size_t StretchComparison::commonBefore(std::size_t p, std::size_t t, std::s
                     [&](std::size_t l, std::size_t n) { return sameStretch(p - l - n, t - l - n, n, byPage); });
 }
 std::size_t StretchComparison::mismatches(std::size_t p, std::size_t t, std::size_t length, std::size_t cap) const {
+    // With none allowed, whether there is one tells all.
+    if (cap == 0) return sameStretch(p, t, length, false) ? 0 : 1;
     return differing(length, cap, [&](std::size_t k) { return common(p + k, t + k, length - k); });
 }
 std::size_t StretchComparison::tabMismatches(std::size_t t, std::size_t u, std::size_t length, std::size_t cap) const {
@@ -151,6 +153,7 @@ std::size_t StretchComparison::tabMismatches(std::size_t t, std::size_t u, std::
         return hashOf(tables_.tabHashes, t + from, n) == hashOf(tables_.tabHashes, u + from, n);
     };
     if (agree(0, length)) return 0;
+    if (cap == 0) return 1;
     return differing(length, cap, [&](std::size_t k) {
         return agreeing(
             length - k,
@@ -173,17 +176,17 @@ std::uint32_t StretchComparison::addressAt(const Strip &s, std::size_t at) const
     const auto place = placeAt(s, at);
     return place ? pages_.placeAddresses[*place] : kAnyAddress;
 }
-std::size_t StretchComparison::stripCommon(const Strip &s, std::size_t at, std::size_t t, bool byPage) const {
+std::size_t StretchComparison::stripCommon(const Strip &s, std::size_t at, std::size_t t, bool byPage, std::size_t most) const {
     std::size_t total = 0;
     std::size_t start = 0;
-    for (std::size_t i = 0; i < s.count() && t < m_; ++i) {
+    for (std::size_t i = 0; i < s.count() && t < m_ && total < most; ++i) {
         const auto &seg = s[i];
         if (at >= start + seg.length) {
             start += seg.length;
             continue;
         }
         const auto offset = at - start;
-        const auto limit = std::min<std::size_t>(seg.length - offset, m_ - t);
+        const auto limit = std::min({seg.length - offset, m_ - t, most - total});
         const auto same = seg.opened ? limit : common(seg.from + offset, t, limit, byPage);
         total += same;
         if (same < seg.length - offset) return total;
@@ -217,8 +220,26 @@ std::size_t StretchComparison::stripCommonBefore(const Strip &s, std::size_t at,
 
 bool StretchComparison::fits(const Strip &s, std::size_t at, std::size_t t, std::size_t length, int &spare) const {
     if (t + length > m_) return false;
+    // With nothing to spare, a comparison of each stretch whole tells: no place need be found.
+    if (spare == 0) {
+        std::size_t start = 0;
+        const auto end = at + length;
+        for (std::size_t i = 0; i < s.count() && at < end; ++i) {
+            const auto &seg = s[i];
+            if (at >= start + seg.length) {
+                start += seg.length;
+                continue;
+            }
+            const auto n = std::min(start + seg.length, end) - at;
+            if (!seg.opened && !sameStretch(seg.from + (at - start), t, n, false)) return false;
+            at += n;
+            t += n;
+            start += seg.length;
+        }
+        return at >= end;
+    }
     for (std::size_t k = 0;;) {
-        k += stripCommon(s, at + k, t + k);
+        k += stripCommon(s, at + k, t + k, false, length - k);
         if (k >= length) return true;
         if (spare == 0) return false;
         --spare;

@@ -101,7 +101,8 @@ public:
     // The place at a place of the strip; none for an opened tab.
     static std::optional<std::size_t> placeAt(const Strip &s, std::size_t at);
     // How many of the strip's tabs from `at` show the addresses of this poll's tabs from `t`.
-    std::size_t stripCommon(const Strip &s, std::size_t at, std::size_t t, bool byPage = false) const;
+    std::size_t stripCommon(const Strip &s, std::size_t at, std::size_t t, bool byPage = false,
+                            std::size_t most = std::numeric_limits<std::size_t>::max()) const;
     // The same backwards, ending before `at` and `t`.
     std::size_t stripCommonBefore(const Strip &s, std::size_t at, std::size_t t, bool byPage = false) const;
     // Whether the strip's tabs [at, at + length) show the addresses of this poll's from `t`, but
