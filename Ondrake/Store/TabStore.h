@@ -231,7 +231,8 @@ public:
     bool isRefreshing() const { return coalescer_->isRefreshing(); }
     void reportAdapterError(const SafariControllerError &error);
     void browserQuit();
-    void publish(WindowList windows, const SidebarState &state);
+    // `unchanged`: the windows are known to equal the shown ones.
+    void publish(WindowList windows, const SidebarState &state, bool unchanged = false);
     void applyBrowserEvents(const WindowList &windows);
     // Reads a snapshot of the browser and shows it.
     void takePoll(WindowList windows);

@@ -75,12 +75,13 @@ QCoro::Task<> TabStore::refresh() {
 void TabStore::takePoll(WindowList windows) {
     followBrowserSession();
     // Most polls show what is shown already: read again, they would tell of nothing.
-    if (shownAsRead_ && windows == windows_ && resolver_.wouldRepeat(windows)) {
+    const bool unchanged = shownAsRead_ && windows == windows_;
+    if (unchanged && resolver_.wouldRepeat(windows)) {
         if (pendingNewTabScrollPolls_ > 0) --pendingNewTabScrollPolls_;
     } else {
         applyBrowserEvents(windows);
     }
-    publish(std::move(windows), SidebarState::ready());
+    publish(std::move(windows), SidebarState::ready(), unchanged);
     shownAsRead_ = true;
 }
 
@@ -150,10 +151,10 @@ void TabStore::browserQuit() {
     logger_.debug("Browser quit; unbound %ld record(s)", qint64(open));
 }
 
-void TabStore::publish(WindowList windows, const SidebarState &state) {
+void TabStore::publish(WindowList windows, const SidebarState &state, bool unchanged) {
     shownAsRead_ = false;
     windowOrdering_.update(windows);
-    if (windows_ != windows) {
+    if (!unchanged && windows_ != windows) {
         faviconLoader_->request(newFaviconHosts(windows_, windows));
         // The address texts that new tabs brought were for reading this poll; kept, every later
         // copy of the windows would carry them too.
