@@ -65,8 +65,9 @@ void ActionCandidates::anchoredAt(const Strip &s, const Activity &active, bool m
         if (!mirrored) return cmp_.repeats(s, p, size, t, back, most);
         return cmp_.repeats(s, length - p - size, size, m - t, !back, most);
     };
-    std::vector<std::size_t> found;
-    const auto inStrip = [&](std::uint32_t address, std::size_t from, std::size_t to) {
+    // Each list its own, so that what is listed while walking another leaves that one be.
+    std::vector<std::size_t> bringing, shown, passedAt, xs;
+    const auto inStrip = [&](std::uint32_t address, std::size_t from, std::size_t to, std::vector<std::size_t> &found) {
         found.clear();
         to = std::min(to, length);
         if (from >= to) return;
@@ -74,7 +75,7 @@ void ActionCandidates::anchoredAt(const Strip &s, const Activity &active, bool m
         cmp_.stripPositionsOf(s, address, length - to, length - from, found);
         for (auto &p : found) p = length - 1 - p;
     };
-    const auto inTabs = [&](std::uint32_t address, std::size_t from, std::size_t to) {
+    const auto inTabs = [&](std::uint32_t address, std::size_t from, std::size_t to, std::vector<std::size_t> &found) {
         found.clear();
         to = std::min(to, m);
         if (from >= to) return;
@@ -165,18 +166,17 @@ void ActionCandidates::anchoredAt(const Strip &s, const Activity &active, bool m
         if (rest >= length || rest > lastEnd || at >= m) return;
         const auto ra = stripAddress(rest);
         if (ra == any) return;
-        inTabs(ra, at + 1, m);
-        const std::vector<std::size_t> ds(found);
+        inTabs(ra, at + 1, m, shown);
         const auto passed = stripAddress(x);
-        for (const auto d : ds) {
+        for (const auto d : shown) {
             if (cmp_.budget().exhausted()) return;
-            const auto shown = common(rest, d);
-            const auto stayed = rest + shown;
+            const auto same = common(rest, d);
+            const auto stayed = rest + same;
             offer(stayed);
             if (stayed < length) offer(stayed + common(stayed, at));
             if (passed == any) continue;
-            inTabs(passed, d + 1, d + shown + 1);
-            for (const auto e : found) offer(rest + (e - d));
+            inTabs(passed, d + 1, d + same + 1, passedAt);
+            for (const auto e : passedAt) offer(rest + (e - d));
         }
     };
     // The ends y of a block brought [z, y) before x, for the tabs d in [from, to) that show
@@ -263,8 +263,7 @@ void ActionCandidates::anchoredAt(const Strip &s, const Activity &active, bool m
     for (int skip = 0; skip <= std::min(spare, 1); ++skip) {
         const auto qa = q + std::size_t(skip);
         if (qa >= m) break;
-        inStrip(tabAddress(qa), qa + 1, length);
-        const std::vector<std::size_t> bringing(found);
+        inStrip(tabAddress(qa), qa + 1, length, bringing);
         for (const auto w : bringing) {
             if (cmp_.budget().exhausted()) return;
             const auto start = w - std::size_t(skip);
@@ -274,7 +273,7 @@ void ActionCandidates::anchoredAt(const Strip &s, const Activity &active, bool m
             // last action's block that stops short of the tail is dropped before its slide.
             if (last && start + commonSkipping(start, q, spare) + 1 < last->from) continue;
             slideOf(q - std::min(q, commonBefore(start, q)), q);
-            const std::vector<std::size_t> xs(slide);
+            xs.assign(slide.begin(), slide.end());
             for (const auto x : xs) {
                 if (cmp_.budget().exhausted()) return;
                 const auto z = start - (q - x);
@@ -352,8 +351,7 @@ void ActionCandidates::anchoredAt(const Strip &s, const Activity &active, bool m
     if (last) return;
     // Closed: the strip's tab w shows this poll's at q once the tabs before it close.
     if (q < m && q < length) {
-        inStrip(tabAddress(q), q + 1, length);
-        const std::vector<std::size_t> bringing(found);
+        inStrip(tabAddress(q), q + 1, length, bringing);
         for (const auto w : bringing) {
             if (cmp_.budget().exhausted()) return;
             slideOf(q - std::min(q, commonBefore(w, q)), q);
@@ -367,9 +365,8 @@ void ActionCandidates::anchoredAt(const Strip &s, const Activity &active, bool m
     // Opened: the strip's tab at q comes back at this poll's tab d, after the opened ones.
     if (q <= length) {
         if (const auto sq = stripAddress(q); sq != any) {
-            inTabs(sq, q + 1, m);
-            const std::vector<std::size_t> back(found);
-            for (const auto d : back) {
+            inTabs(sq, q + 1, m, shown);
+            for (const auto d : shown) {
                 if (cmp_.budget().exhausted()) return;
                 slideOf(q - std::min(q, commonBefore(q, d)), q);
                 for (const auto x : slide) open(x, d - q);
@@ -387,9 +384,8 @@ void ActionCandidates::anchoredAt(const Strip &s, const Activity &active, bool m
     if (q < m && q < length && offset != 0) {
         const auto c = std::size_t(offset < 0 ? -offset : offset);
         for (std::size_t k = 0; k <= (offset > 0 ? c : 0) && q + k < m; ++k) {
-            inStrip(tabAddress(q + k), q + 1, length);
-            const std::vector<std::size_t> continuing(found);
-            for (const auto w : continuing) {
+            inStrip(tabAddress(q + k), q + 1, length, bringing);
+            for (const auto w : bringing) {
                 if (cmp_.budget().exhausted()) return;
                 const auto end = k == 0 ? w + common(w, q) : w;
                 if (offset < 0) close(end, c);

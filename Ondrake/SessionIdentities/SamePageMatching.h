@@ -19,6 +19,7 @@ namespace ondrake {
 struct PageKey {
     PageKey() = default;
     PageKey(QStringView u, QStringView t) : url(u), title(t), titleHash(textHash(t)) {}
+    PageKey(QStringView u, QStringView t, std::uint64_t hash) : url(u), title(t), titleHash(hash) {}
     QStringView url;
     QStringView title;
     std::uint64_t titleHash = textHash({});

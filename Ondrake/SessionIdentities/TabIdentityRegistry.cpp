@@ -299,7 +299,7 @@ std::vector<SafariWindow> TabIdentityRegistry::assign(const std::vector<SafariSn
         k.placeKeys.reserve(k.offered.size());
         k.placeAddresses.reserve(k.offered.size());
         for (const auto *e : k.offered) {
-            k.placeKeys.push_back({e->url, e->title});
+            k.placeKeys.push_back({e->url, e->title, e->titleHash});
             k.placeAddresses.push_back(addressOf(*e));
         }
         k.tabKeys.reserve(tabs.size());
@@ -417,10 +417,11 @@ std::vector<SafariWindow> TabIdentityRegistry::assign(const std::vector<SafariSn
             // An unchanged title goes on as the text the last poll had, so whoever compares the
             // two polls later finds one shared value instead of reading both.
             const auto *from = k.from[i];
-            const QString &rawTitle = from && from->title == raw.title ? from->title : raw.title;
-            entries.push_back({*ids[i], raw.url, rawTitle, raw.index, k.urlNumbers[i]});
+            const bool sameTitle = from && from->title == raw.title;
+            const QString &rawTitle = sameTitle ? from->title : raw.title;
             SafariTab tab;
             tab.id = *ids[i];
+            entries.push_back({std::move(*ids[i]), raw.url, rawTitle, raw.index, k.urlNumbers[i], sameTitle ? from->titleHash : textHash(rawTitle)});
             tab.windowID = w->id;
             tab.index = raw.index;
             tab.title = displayTitle(rawTitle, raw.url);

@@ -28,8 +28,10 @@ public:
         QString url;    // as the browser reported it
         QString title;  // raw, untrimmed
         std::int64_t index = 0;
-        // The URL text's number in the poll that saw it, so the next poll need not hash it again.
+        // The URL text's number in the poll that saw it and the title's hash, so the next poll
+        // need not hash them again.
         std::uint32_t urlNumber = 0;
+        std::uint64_t titleHash = 0;
         bool operator==(const Entry &o) const { return id == o.id && url == o.url && title == o.title && index == o.index; }
     };
 
