@@ -163,12 +163,14 @@ void ActionCandidates::anchoredAt(const Strip &s, const Activity &active, bool m
     // poll's tabs from d, or where the block it passed starts again; or, when the second drags
     // only a part of the rest, where what stayed of the rest stops showing this poll's from `at`.
     const auto crossed = [&](std::size_t x, std::size_t rest, std::size_t at) {
-        if (rest >= length || rest > lastEnd || at >= m) return;
+        if (rest >= length || rest > lastEnd || at + 1 >= m) return;
         const auto ra = stripAddress(rest);
         if (ra == any) return;
-        inTabs(ra, at + 1, m, shown);
+        // Walked where the index holds them: a page may stand at thousands of tabs.
+        const auto shownAt = mirrored ? cmp_.tabsShowing(ra, 0, m - at - 1) : cmp_.tabsShowing(ra, at + 1, m);
         const auto passed = stripAddress(x);
-        for (const auto d : shown) {
+        for (const auto t : shownAt) {
+            const auto d = mirrored ? m - 1 - t : std::size_t(t);
             if (cmp_.budget().exhausted()) return;
             const auto same = common(rest, d);
             const auto stayed = rest + same;

@@ -354,9 +354,14 @@ void StretchComparison::tabPositionsOf(std::uint32_t address, std::size_t from, 
         budget_.spend(out.size() - before + 1);
         return;
     }
-    const auto found = within(tables_.tabStarts, tables_.tabs, address, from, to);
-    budget_.spend(found.size() + 1);
+    const auto found = tabsShowing(address, from, to);
     out.insert(out.end(), found.begin(), found.end());
+}
+std::span<const std::uint32_t> StretchComparison::tabsShowing(std::uint32_t address, std::size_t from, std::size_t to) const {
+    indexAddresses();
+    const auto found = within(tables_.tabStarts, tables_.tabs, address, from, std::min(to, m_));
+    budget_.spend(found.size() + 1);
+    return found;
 }
 
 std::optional<std::size_t> StretchComparison::tabOf(std::uint32_t address, std::size_t from, std::size_t to, bool last) const {

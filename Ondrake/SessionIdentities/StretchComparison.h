@@ -120,6 +120,8 @@ public:
                           std::vector<std::size_t> &out) const;
     // This poll's tabs in [from, to) that show the address, ascending.
     void tabPositionsOf(std::uint32_t address, std::size_t from, std::size_t to, std::vector<std::size_t> &out) const;
+    // The same, ascending, as this poll's index holds them.
+    std::span<const std::uint32_t> tabsShowing(std::uint32_t address, std::size_t from, std::size_t to) const;
     // The first (or the last) of them.
     std::optional<std::size_t> tabOf(std::uint32_t address, std::size_t from, std::size_t to, bool last) const;
     // How many times the strip's tabs [at, at + length) show in a row in this poll's tabs from
