@@ -45,7 +45,8 @@ struct ReadsSession {
             const auto &ids = store.ondrakeIDs();
             for (const auto &[session, id] : ids) {
                 auto &record = book.records.at(id);
-                const auto source = corpus.records.value(session.text);
+                const auto found = corpus.records.find(session.text);
+                const auto source = found != corpus.records.end() ? found->second : TabRecord{};
                 record.groupID = source.groupID;
                 record.metadata = source.metadata;
                 record.createdAt = source.createdAt;

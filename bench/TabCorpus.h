@@ -7,23 +7,32 @@
 #include "Store/TabRecordLookup.h"
 
 #include <QDateTime>
-#include <QHash>
 #include <QString>
 #include <QStringList>
 
 #include <cstdint>
 #include <map>
 #include <random>
+#include <string_view>
+#include <unordered_map>
 #include <vector>
 
 namespace ondrake::bench {
+
+// The harness's own hash of texts, the same at every commit compared: Qt's string hash would
+// leave the processor's vector state to slow the code measured after it.
+struct CorpusKeyHash {
+    std::size_t operator()(const QString &text) const {
+        return std::hash<std::u16string_view>{}(std::u16string_view(reinterpret_cast<const char16_t *>(text.utf16()), std::size_t(text.size())));
+    }
+};
 
 // A long, mixed session as the sidebar would list it: tabs of a few hundred sites with Latin
 // titles (dashes, accents) and some CJK ones, about half of them in one of 20 groups, some with
 // text metadata, created over the last two months. The same every run.
 struct TabCorpus {
     std::vector<SafariTab> tabs;
-    QHash<QString, TabRecord> records;  // by session id
+    std::unordered_map<QString, TabRecord, CorpusKeyHash> records;  // by session id
     std::map<TabGroupID, TabGroup> groups;
     QDateTime now = QDateTime(QDate(2026, 3, 18), QTime(15, 0), Qt::UTC);
 
@@ -79,14 +88,14 @@ struct TabCorpus {
             if (random() % 2 == 0) record.groupID = groupIDs[random() % groupIDs.size()];
             if (random() % 3 == 0) record.metadata.emplace(QStringLiteral("note"), pick(words) + u' ' + pick(words));
             if (random() % 5 == 0) record.metadata.emplace(QStringLiteral("visits"), std::int64_t(random() % 100));
-            records.insert(tab.id, record);
+            records.insert_or_assign(tab.id, record);
         }
     }
 
     TabRecordLookup lookup() const {
         return [this](const QString &id) {
-            const auto it = records.constFind(id);
-            return it == records.cend() ? nullptr : &*it;
+            const auto it = records.find(id);
+            return it == records.end() ? nullptr : &it->second;
         };
     }
 };
