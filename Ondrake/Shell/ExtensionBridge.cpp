@@ -7,16 +7,22 @@
 namespace ondrake {
 
 ExtensionBridge::ExtensionBridge(const Paths &paths, NamedNotifier &notifier, Scheduler &scheduler, QObject *parent)
-    : QObject(parent),
-      home_(paths.home),
-      notifier_(notifier),
-      scheduler_(scheduler),
-      ownExecutor_(std::make_unique<ExtensionBridgeWorker>(scheduler)),
-      executor_(*ownExecutor_) {}
+    : ExtensionBridge(paths, notifier, scheduler, nullptr, parent) {}
 
 ExtensionBridge::ExtensionBridge(const Paths &paths, NamedNotifier &notifier, Scheduler &scheduler,
                                  ExtensionBridgeExecutor &executor, QObject *parent)
-    : QObject(parent), home_(paths.home), notifier_(notifier), scheduler_(scheduler), executor_(executor) {}
+    : ExtensionBridge(paths, notifier, scheduler, &executor, parent) {}
+
+ExtensionBridge::ExtensionBridge(const Paths &paths, NamedNotifier &notifier, Scheduler &scheduler,
+                                 ExtensionBridgeExecutor *executor, QObject *parent)
+    : QObject(parent),
+      folder_(OndrakeExtensionProtocol::exchangeDirectory(false, paths.home)),
+      notifier_(notifier),
+      scheduler_(scheduler),
+      ownExecutor_(executor ? nullptr : std::make_unique<ExtensionBridgeWorker>(scheduler)),
+      executor_(executor ? *executor : *ownExecutor_) {
+    if (folder_) stateFile_ = QDir(*folder_).filePath(OndrakeExtensionProtocol::stateFileName);
+}
 
 ExtensionBridge::~ExtensionBridge() = default;
 
@@ -43,9 +49,8 @@ void ExtensionBridge::stop() {
 }
 
 void ExtensionBridge::startWatching() {
-    const auto folder = OndrakeExtensionProtocol::exchangeDirectory(false, home_);
-    if (!folder || !QFileInfo::exists(*folder)) return;  // the handler makes it on its first write
-    FolderWatch watch(*folder, [this] { reload(); });
+    if (!folder_ || !QFileInfo::exists(*folder_)) return;  // the handler makes it on its first write
+    FolderWatch watch(*folder_, [this] { reload(); });
     if (!watch.isActive()) return;
     watcher_ = std::move(watch);
 }
@@ -58,16 +63,14 @@ void ExtensionBridge::reload() {
         rereadWanted_ = true;
         return;
     }
-    const auto folder = OndrakeExtensionProtocol::exchangeDirectory(false, home_);
-    if (!folder) return;
-    read(QDir(*folder).filePath(OndrakeExtensionProtocol::stateFileName));
+    if (folder_) read();
 }
 
 // One read at a time, each compared with the state held when it was asked for: as results are
 // taken in the order asked, that is the state held when it arrives, and a later file always wins.
-void ExtensionBridge::read(const QString &path) {
+void ExtensionBridge::read() {
     reading_ = true;
-    executor_.run([path, held = state_, self = QPointer(this), generation = generation_] {
+    executor_.run([path = stateFile_, held = state_, self = QPointer(this), generation = generation_] {
         auto result = ExtensionStateRead::of(path, held.get());
         return [self, generation, result = std::move(result)]() mutable {
             if (self) self->readFinished(generation, std::move(result));

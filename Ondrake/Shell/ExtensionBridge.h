@@ -59,14 +59,18 @@ Q_SIGNALS:
     void stateChanged(const ondrake::ExtensionState &state);
 
 private:
-    void read(const QString &path);
+    ExtensionBridge(const Paths &paths, NamedNotifier &notifier, Scheduler &scheduler, ExtensionBridgeExecutor *executor,
+                    QObject *parent);
+    void read();
     void readFinished(std::uint64_t generation, ExtensionStateRead result);
     void take(ExtensionStateRead result);
     // A state is freed on the executor's thread: freeing thousands of tabs is itself a stall.
     void dispose(std::shared_ptr<const ExtensionState> state);
 
     const Logger log_{QStringLiteral("extension")};
-    QString home_;
+    // Fixed by the home folder: worked out once, not on every reload.
+    std::optional<QString> folder_;
+    QString stateFile_;
     NamedNotifier &notifier_;
     Scheduler &scheduler_;
     std::unique_ptr<ExtensionBridgeExecutor> ownExecutor_;
