@@ -17,7 +17,8 @@ void addUnique(std::vector<std::size_t> &to, std::size_t p) {
 
 }  // namespace
 
-void ActionCandidates::drags(const Strip &s, const Activity &active, int spare, const Edges &e, std::vector<Op> &out) const {
+void ActionCandidates::drags(const Strip &s, const Activity &active, int spare, const Edges &e, bool fromEnd, const Kinds &kinds,
+                             std::vector<Op> &out) const {
     const auto length = s.length();
     const auto h0 = e.head[0];
     const auto e0 = e.tailStart[0];
@@ -31,10 +32,9 @@ void ActionCandidates::drags(const Strip &s, const Activity &active, int spare, 
         addUnique(anchors, e.head[k]);
         addUnique(mirrored, length - e.tailStart[k]);
     }
-    for (const auto q : anchors)
-        if (q < length) anchoredAt(s, active, false, q, Finish{e.tailStart[most], spare}, {}, 0, {}, out);
-    for (const auto q : mirrored)
-        if (q < length) anchoredAt(s, active, true, q, Finish{length - std::min(e.head[most], length), spare}, {}, 0, {}, out);
+    for (const auto q : fromEnd ? mirrored : anchors)
+        if (q < length)
+            anchoredAt(s, active, fromEnd, q, Finish{fromEnd ? length - std::min(e.head[most], length) : e.tailStart[most], spare}, {}, 0, kinds, out);
 }
 
 bool ActionCandidates::Kinds::admits(const Op &op) const {
@@ -279,7 +279,8 @@ void ActionCandidates::anchoredAt(const Strip &s, const Activity &active, bool m
             for (const auto x : xs) {
                 if (cmp_.budget().exhausted()) return;
                 const auto z = start - (q - x);
-                if (z <= x) continue;
+                // Past the longest block allowed, a last action's block brought must still reach the tail.
+                if (z <= x || (last && z - x > kinds.mostDragged && z + kinds.mostDragged < last->from)) continue;
                 const auto same = commonSkipping(z, x, spare);
                 // A last action's block brought reaches no further than it shows this poll's
                 // tabs, and must reach where the strip shows them again to the end.
@@ -397,10 +398,10 @@ void ActionCandidates::anchoredAt(const Strip &s, const Activity &active, bool m
     }
 }
 
-void ActionCandidates::last(const Strip &s, const Activity &active, int spare, std::vector<Op> &out) const {
+void ActionCandidates::last(const Strip &s, const Activity &active, int spare, bool fromEnd, const Kinds &kinds, std::vector<Op> &out) const {
     const auto e = edgesOf(s);
-    if (m_ != s.length()) openOrClose(s, active, spare, e, out);
-    else drags(s, active, spare, e, out);
+    if (m_ == s.length()) drags(s, active, spare, e, fromEnd, kinds, out);
+    else if (!fromEnd) openOrClose(s, active, spare, e, out);
 }
 
 void ActionCandidates::first(const Strip &s, const Activity &active, int spare, bool beforeLast, const Kinds &kinds,

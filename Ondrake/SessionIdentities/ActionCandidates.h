@@ -28,9 +28,6 @@ public:
     ActionCandidates(const StretchComparison &cmp, const WindowPages &pages, std::optional<std::size_t> activeTab)
         : cmp_(cmp), pages_(pages), m_(pages.tabs.size()), activeTab_(activeTab) {}
 
-    // The actions that may finish turning the strip into this poll, with up to `spare` tabs sent
-    // to another address besides.
-    void last(const Strip &s, const Activity &active, int spare, std::vector<Op> &out) const;
     // Which actions to list: opens and closes, and drags whose shorter block is as long as
     // these, at the least and at the most.
     struct Kinds {
@@ -41,6 +38,11 @@ public:
         std::size_t mostClosed = std::numeric_limits<std::size_t>::max();
         bool admits(const Op &op) const;
     };
+    // The actions that may finish turning the strip into this poll, with up to `spare` tabs sent
+    // to another address besides: those found from the start of the difference, or (`fromEnd`)
+    // from its end. A drag may be found from either, and one side may be far cheaper to list.
+    // Drags only of the `kinds` asked for.
+    void last(const Strip &s, const Activity &active, int spare, bool fromEnd, const Kinds &kinds, std::vector<Op> &out) const;
     // The first of several actions, of the `kinds` asked for: one that stands at the first
     // difference or at the last, or a drag whose blocks reach from one to the other. Whichever
     // comes second of two actions that stand apart, one of them stands at each end; a drag that
@@ -76,7 +78,8 @@ private:
                 std::span<const std::size_t> titled, std::vector<std::size_t> &out) const;
     std::array<std::size_t, 2> titledEnds(const Strip &s, std::ptrdiff_t shiftBy) const;
     void openOrClose(const Strip &s, const Activity &active, int spare, const Edges &e, std::vector<Op> &out) const;
-    void drags(const Strip &s, const Activity &active, int spare, const Edges &e, std::vector<Op> &out) const;
+    void drags(const Strip &s, const Activity &active, int spare, const Edges &e, bool fromEnd, const Kinds &kinds,
+               std::vector<Op> &out) const;
     // What an action that explains this poll's tab `q` may be, seen from the start of the strip
     // or, mirrored, from its end: everything before `q` stands as it stood, or slid along tabs
     // alike, and the action brings the tab to q. A last action must leave the rest standing

@@ -129,23 +129,29 @@ private:
         auto &ops = buffers_[chosen.size()];
         if (left == 1) {
             // Those that send no tab elsewhere first: once one is found, a finish that sends one
-            // takes an action more, and listing those may cost more than all the rest.
+            // takes an action more, and listing those may cost more than all the rest. Each side's
+            // are tried before the other's are listed, so that what one finds bounds the other.
             const int spare = most() - int(chosen.size()) - 1;
-            ops.clear();
-            candidates_.last(s, active, 0, ops);
-            cmp_.budget().spend(ops.size());
-            for (const auto &op : ops)
-                if (!tryOp(op)) return;
-            if (spare == 0 || (best && best->reading.cost_.actions < int(chosen.size()) + 2)) return;
             // The deepest action: nothing below it uses the list of those tried.
             auto &tried = triedLast_;
-            tried.assign(ops.begin(), ops.end());
+            tried.clear();
+            for (const bool fromEnd : {false, true}) {
+                ops.clear();
+                candidates_.last(s, active, 0, fromEnd, lastKinds(spent), ops);
+                cmp_.budget().spend(ops.size());
+                tried.insert(tried.end(), ops.begin(), ops.end());
+                for (const auto &op : ops)
+                    if (!tryOp(op)) return;
+            }
+            if (spare == 0 || (best && best->reading.cost_.actions < int(chosen.size()) + 2)) return;
             std::sort(tried.begin(), tried.end(), byPlaces);
-            ops.clear();
-            candidates_.last(s, active, spare, ops);
-            cmp_.budget().spend(ops.size());
-            for (const auto &op : ops)
-                if (!std::binary_search(tried.begin(), tried.end(), op, byPlaces) && !tryOp(op)) return;
+            for (const bool fromEnd : {false, true}) {
+                ops.clear();
+                candidates_.last(s, active, spare, fromEnd, lastKinds(spent), ops);
+                cmp_.budget().spend(ops.size());
+                for (const auto &op : ops)
+                    if (!std::binary_search(tried.begin(), tried.end(), op, byPlaces) && !tryOp(op)) return;
+            }
             return;
         }
         // The first of three actions stands anywhere near a short difference; of two, one stands
@@ -188,6 +194,22 @@ private:
     // such reading is left.
     std::optional<ActionCandidates::Kinds> kindsToList(const Strip &start, std::size_t closedKept, std::span<const Op> chosen, int left,
                                                        std::uint64_t spent, bool blocks) const;
+
+    // What a last action may be with which a reading still costs no more than the cheapest found,
+    // after actions that cost `spent`: any other would be dropped unjudged.
+    ActionCandidates::Kinds lastKinds(std::uint64_t spent) const {
+        ActionCandidates::Kinds kinds;
+        if (!best || keepsAlternatives()) return kinds;
+        const auto total = best->reading.cost_.total;
+        const auto least = spent + ReadingCost::kAction + ReadingCost::kTouchedTab;
+        if (total < least) return {false, 1, 0};
+        const auto room = total - spent - ReadingCost::kAction;
+        kinds.mostOpened = std::size_t(room / ReadingCost::kTouchedTab);
+        kinds.mostClosed = std::size_t(room / (ReadingCost::kLostTab + ReadingCost::kTouchedTab));
+        const auto block = ReadingCost::kDraggedBlock + 2 * ReadingCost::kTouchedTab;
+        kinds.mostDragged = room >= block ? std::size_t((room - ReadingCost::kDraggedBlock) / ReadingCost::kTouchedTab) : 1;
+        return kinds;
+    }
 
     // Whether every reading that does `left` more actions to the strip, after `chosen`, takes
     // more actions than allowed: where those are all it may take, what it still owes, the closes
