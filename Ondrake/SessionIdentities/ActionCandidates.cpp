@@ -32,9 +32,9 @@ void ActionCandidates::drags(const Strip &s, const Activity &active, int spare, 
         addUnique(anchors, e.head[k]);
         addUnique(mirrored, length - e.tailStart[k]);
     }
+    const Finish finish{fromEnd ? length - std::min(e.head[most], length) : e.tailStart[most], spare};
     for (const auto q : fromEnd ? mirrored : anchors)
-        if (q < length)
-            anchoredAt(s, active, fromEnd, q, Finish{fromEnd ? length - std::min(e.head[most], length) : e.tailStart[most], spare}, {}, 0, kinds, out);
+        if (q < length) anchoredAt(s, active, fromEnd, q, finish, {}, 0, kinds, out);
 }
 
 bool ActionCandidates::Kinds::admits(const Op &op) const {
@@ -398,8 +398,8 @@ void ActionCandidates::anchoredAt(const Strip &s, const Activity &active, bool m
     }
 }
 
-void ActionCandidates::last(const Strip &s, const Activity &active, int spare, bool fromEnd, const Kinds &kinds, std::vector<Op> &out) const {
-    const auto e = edgesOf(s);
+void ActionCandidates::last(const Strip &s, const Activity &active, const Edges &e, int spare, bool fromEnd, const Kinds &kinds,
+                            std::vector<Op> &out) const {
     if (m_ == s.length()) drags(s, active, spare, e, fromEnd, kinds, out);
     else if (!fromEnd) openOrClose(s, active, spare, e, out);
 }

@@ -38,11 +38,19 @@ public:
         std::size_t mostClosed = std::numeric_limits<std::size_t>::max();
         bool admits(const Op &op) const;
     };
+    // Where the strip stops showing this poll's tabs from the start, after skipping up to two
+    // differences, and where it starts showing them to the end.
+    struct Edges {
+        std::array<std::size_t, 3> head{};
+        std::array<std::size_t, 3> tailStart{};  // in the strip
+    };
+    Edges edgesOf(const Strip &s) const;
     // The actions that may finish turning the strip into this poll, with up to `spare` tabs sent
     // to another address besides: those found from the start of the difference, or (`fromEnd`)
     // from its end. A drag may be found from either, and one side may be far cheaper to list.
-    // Drags only of the `kinds` asked for.
-    void last(const Strip &s, const Activity &active, int spare, bool fromEnd, const Kinds &kinds, std::vector<Op> &out) const;
+    // Drags only of the `kinds` asked for; `e` the strip's edges.
+    void last(const Strip &s, const Activity &active, const Edges &e, int spare, bool fromEnd, const Kinds &kinds,
+              std::vector<Op> &out) const;
     // The first of several actions, of the `kinds` asked for: one that stands at the first
     // difference or at the last, or a drag whose blocks reach from one to the other. Whichever
     // comes second of two actions that stand apart, one of them stands at each end; a drag that
@@ -62,14 +70,6 @@ public:
     // the last difference, on either side.
     static constexpr std::size_t kShortDifference = 12;
     bool isShort(const Strip &s) const;
-
-    // Where the strip stops showing this poll's tabs from the start, after skipping up to two
-    // differences, and where it starts showing them to the end.
-    struct Edges {
-        std::array<std::size_t, 3> head{};
-        std::array<std::size_t, 3> tailStart{};  // in the strip
-    };
-    Edges edgesOf(const Strip &s) const;
 
 private:
     // Places worth trying in [lo, hi]: its ends, those beside where the active tab was and is,

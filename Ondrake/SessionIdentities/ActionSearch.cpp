@@ -253,6 +253,44 @@ std::optional<ActionCandidates::Kinds> ActionReader::Search::kindsToList(const S
     return kinds;
 }
 
+ActionCandidates::Kinds ActionReader::Search::lastKinds(std::uint64_t spent) const {
+    ActionCandidates::Kinds kinds;
+    if (!best || keepsAlternatives()) return kinds;
+    const auto total = best->reading.cost_.total;
+    if (total < spent + ReadingCost::kAction + ReadingCost::kTouchedTab) return {false, 1, 0};
+    const auto room = total - spent - ReadingCost::kAction;
+    kinds.mostOpened = std::size_t(room / ReadingCost::kTouchedTab);
+    kinds.mostClosed = std::size_t(room / (ReadingCost::kLostTab + ReadingCost::kTouchedTab));
+    const auto block = ReadingCost::kDraggedBlock + 2 * ReadingCost::kTouchedTab;
+    kinds.mostDragged = room >= block ? std::size_t((room - ReadingCost::kDraggedBlock) / ReadingCost::kTouchedTab) : 1;
+    return kinds;
+}
+
+std::size_t ActionReader::Search::unnaturalRetitles(std::size_t p, std::size_t t, std::size_t length, std::size_t cap,
+                                                  const ClosedPages &closed) const {
+    cmp_.hashPages();
+    if (cmp_.sameStretch(p, t, length, true)) return 0;
+    std::size_t count = 0;
+    // Where the reading closes nothing, only a tab that lost its title can have retitled so:
+    // those alone are visited, however many tabs retitled by themselves.
+    if (closed.none()) {
+        const auto &untitled = untitledTabs();
+        const auto end = std::lower_bound(untitled.begin(), untitled.end(), std::uint32_t(t + length));
+        for (auto it = std::lower_bound(untitled.begin(), end, std::uint32_t(t)); it != end && count <= cap; ++it) {
+            cmp_.budget().spend();
+            count += unnatural(p + (*it - t), *it, closed);
+        }
+        return count;
+    }
+    for (std::size_t k = 0; k < length && count <= cap;) {
+        k += cmp_.common(p + k, t + k, length - k, true);
+        if (k >= length) break;
+        count += unnatural(p + k, t + k, closed);
+        ++k;
+    }
+    return count;
+}
+
 auto ActionReader::Search::unbalanced(const Strip &start, std::size_t closedKept, std::span<const Op> chosen, const Op *op, int left) const
     -> Unbalanced {
     auto &b = balances_[closedKept == 0 ? 0 : 1];

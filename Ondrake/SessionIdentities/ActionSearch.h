@@ -132,14 +132,15 @@ private:
             // takes an action more, and listing those may cost more than all the rest. Each side's
             // are tried before the other's are listed, so that what one finds bounds the other.
             const int spare = most() - int(chosen.size()) - 1;
+            const auto edges = candidates_.edgesOf(s);
             // The deepest action: nothing below it uses the list of those tried.
             auto &tried = triedLast_;
             tried.clear();
             for (const bool fromEnd : {false, true}) {
                 ops.clear();
-                candidates_.last(s, active, 0, fromEnd, lastKinds(spent), ops);
+                candidates_.last(s, active, edges, 0, fromEnd, lastKinds(spent), ops);
                 cmp_.budget().spend(ops.size());
-                tried.insert(tried.end(), ops.begin(), ops.end());
+                if (spare > 0) tried.insert(tried.end(), ops.begin(), ops.end());
                 for (const auto &op : ops)
                     if (!tryOp(op)) return;
             }
@@ -147,7 +148,7 @@ private:
             std::sort(tried.begin(), tried.end(), byPlaces);
             for (const bool fromEnd : {false, true}) {
                 ops.clear();
-                candidates_.last(s, active, spare, fromEnd, lastKinds(spent), ops);
+                candidates_.last(s, active, edges, spare, fromEnd, lastKinds(spent), ops);
                 cmp_.budget().spend(ops.size());
                 for (const auto &op : ops)
                     if (!std::binary_search(tried.begin(), tried.end(), op, byPlaces) && !tryOp(op)) return;
@@ -197,19 +198,7 @@ private:
 
     // What a last action may be with which a reading still costs no more than the cheapest found,
     // after actions that cost `spent`: any other would be dropped unjudged.
-    ActionCandidates::Kinds lastKinds(std::uint64_t spent) const {
-        ActionCandidates::Kinds kinds;
-        if (!best || keepsAlternatives()) return kinds;
-        const auto total = best->reading.cost_.total;
-        const auto least = spent + ReadingCost::kAction + ReadingCost::kTouchedTab;
-        if (total < least) return {false, 1, 0};
-        const auto room = total - spent - ReadingCost::kAction;
-        kinds.mostOpened = std::size_t(room / ReadingCost::kTouchedTab);
-        kinds.mostClosed = std::size_t(room / (ReadingCost::kLostTab + ReadingCost::kTouchedTab));
-        const auto block = ReadingCost::kDraggedBlock + 2 * ReadingCost::kTouchedTab;
-        kinds.mostDragged = room >= block ? std::size_t((room - ReadingCost::kDraggedBlock) / ReadingCost::kTouchedTab) : 1;
-        return kinds;
-    }
+    ActionCandidates::Kinds lastKinds(std::uint64_t spent) const;
 
     // Whether every reading that does `left` more actions to the strip, after `chosen`, takes
     // more actions than allowed: where those are all it may take, what it still owes, the closes
@@ -382,30 +371,7 @@ private:
     }
     // Of `length` places from `p` paired with the tabs from `t`, up to one more than `cap`, those
     // whose title changed so.
-    std::size_t unnaturalRetitles(std::size_t p, std::size_t t, std::size_t length, std::size_t cap,
-                                  const ClosedPages &closed) const {
-        cmp_.hashPages();
-        if (cmp_.sameStretch(p, t, length, true)) return 0;
-        std::size_t count = 0;
-        // Where the reading closes nothing, only a tab that lost its title can have retitled so:
-        // those alone are visited, however many tabs retitled by themselves.
-        if (closed.none()) {
-            const auto &untitled = untitledTabs();
-            const auto end = std::lower_bound(untitled.begin(), untitled.end(), std::uint32_t(t + length));
-            for (auto it = std::lower_bound(untitled.begin(), end, std::uint32_t(t)); it != end && count <= cap; ++it) {
-                cmp_.budget().spend();
-                count += unnatural(p + (*it - t), *it, closed);
-            }
-            return count;
-        }
-        for (std::size_t k = 0; k < length && count <= cap;) {
-            k += cmp_.common(p + k, t + k, length - k, true);
-            if (k >= length) break;
-            count += unnatural(p + k, t + k, closed);
-            ++k;
-        }
-        return count;
-    }
+    std::size_t unnaturalRetitles(std::size_t p, std::size_t t, std::size_t length, std::size_t cap, const ClosedPages &closed) const;
 
     // Judges actions done to the starting strip: whether they give this poll, with the tabs sent
     // to another address and a tab activated, in as many actions as are allowed, and at what cost.
