@@ -42,11 +42,13 @@ struct ReadsSession {
         store.updateBook([&](TabRecordBook &book) {
             book.groups = corpus.groups;
             int n = 0;
+            const auto lookup = corpus.lookup();
+            const TabRecord none;
             const auto &ids = store.ondrakeIDs();
             for (const auto &[session, id] : ids) {
                 auto &record = book.records.at(id);
-                const auto found = corpus.records.find(session.text);
-                const auto source = found != corpus.records.end() ? found->second : TabRecord{};
+                const auto *found = lookup(session.text);
+                const auto &source = found ? *found : none;
                 record.groupID = source.groupID;
                 record.metadata = source.metadata;
                 record.createdAt = source.createdAt;

@@ -257,12 +257,10 @@ ActionCandidates::Kinds ActionReader::Search::lastKinds(std::uint64_t spent) con
     ActionCandidates::Kinds kinds;
     if (!best || keepsAlternatives()) return kinds;
     const auto total = best->reading.cost_.total;
-    if (total < spent + ReadingCost::kAction + ReadingCost::kTouchedTab) return {false, 1, 0};
-    const auto room = total - spent - ReadingCost::kAction;
-    kinds.mostOpened = std::size_t(room / ReadingCost::kTouchedTab);
-    kinds.mostClosed = std::size_t(room / (ReadingCost::kLostTab + ReadingCost::kTouchedTab));
+    const auto room = total > spent + ReadingCost::kAction ? total - spent - ReadingCost::kAction : 0;
     const auto block = ReadingCost::kDraggedBlock + 2 * ReadingCost::kTouchedTab;
-    kinds.mostDragged = room >= block ? std::size_t((room - ReadingCost::kDraggedBlock) / ReadingCost::kTouchedTab) : 1;
+    if (room >= block) kinds.mostDragged = std::size_t((room - ReadingCost::kDraggedBlock) / ReadingCost::kTouchedTab);
+    else kinds.mostDragged = room >= ReadingCost::kTouchedTab ? 1 : 0;
     return kinds;
 }
 

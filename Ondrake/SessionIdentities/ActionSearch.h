@@ -196,8 +196,9 @@ private:
     std::optional<ActionCandidates::Kinds> kindsToList(const Strip &start, std::size_t closedKept, std::span<const Op> chosen, int left,
                                                        std::uint64_t spent, bool blocks) const;
 
-    // What a last action may be with which a reading still costs no more than the cheapest found,
-    // after actions that cost `spent`: any other would be dropped unjudged.
+    // The drags a last action may be with which a reading still costs no more than the cheapest
+    // found, after actions that cost `spent`: any other would be dropped unjudged. (The opens and
+    // closes that finish a strip are few, and listed whatever they cost.)
     ActionCandidates::Kinds lastKinds(std::uint64_t spent) const;
 
     // Whether every reading that does `left` more actions to the strip, after `chosen`, takes
