@@ -1,6 +1,7 @@
 #include "ActionCandidates.h"
 
 #include <algorithm>
+#include <bit>
 #include <tuple>
 #include <utility>
 
@@ -163,7 +164,7 @@ void ActionCandidates::anchoredAt(const Strip &s, const Activity &active, bool m
     // poll's tabs from d, or where the block it passed starts again; or, when the second drags
     // only a part of the rest, where what stayed of the rest stops showing this poll's from `at`.
     const auto crossed = [&](std::size_t x, std::size_t rest, std::size_t at) {
-        if (rest >= length || rest > lastEnd || at + 1 >= m) return;
+        if (rest >= length || rest >= lastEnd || at + 1 >= m) return;
         const auto ra = stripAddress(rest);
         if (ra == any) return;
         // Walked where the index holds them: a page may stand at thousands of tabs.
@@ -265,7 +266,26 @@ void ActionCandidates::anchoredAt(const Strip &s, const Activity &active, bool m
     for (int skip = 0; skip <= std::min(spare, 1); ++skip) {
         const auto qa = q + std::size_t(skip);
         if (qa >= m) break;
-        inStrip(tabAddress(qa), qa + 1, length, bringing);
+        // A last action that drags no more than k tabs either passes a block of up to k, so
+        // that the tab brought stood within k of q, or brings one, which ends in the shared
+        // tail: the tab brought stood at most k before the tail, and past its start only as
+        // far as this poll's tabs there repeat themselves up to k tabs later. Bounded so where
+        // working that out costs less than looking through every tab after q.
+        const auto k = kinds.mostDragged;
+        if (last && spare == 0 && q < last->from && k < length && k * std::size_t(std::bit_width(length)) < length - q) {
+            const auto f = last->from;
+            std::size_t repeated = 0;
+            for (std::size_t by = 1; by <= k && f + by < m; ++by)
+                repeated = std::max(repeated, mirrored ? cmp_.tabCommon(m - f, m - f - by, m - f - by, true)
+                                                       : cmp_.tabCommon(f, f + by, m - f - by, false));
+            const auto nearEnd = q + k + 1;
+            const auto farFrom = std::max(f >= k ? f - k : 0, nearEnd);
+            inStrip(tabAddress(qa), qa + 1, nearEnd, bringing);
+            inStrip(tabAddress(qa), farFrom, f + repeated + k, passedAt);
+            bringing.insert(bringing.end(), passedAt.begin(), passedAt.end());
+        } else {
+            inStrip(tabAddress(qa), qa + 1, length, bringing);
+        }
         for (const auto w : bringing) {
             if (cmp_.budget().exhausted()) return;
             const auto start = w - std::size_t(skip);

@@ -229,13 +229,13 @@ std::optional<ActionCandidates::Kinds> ActionReader::Search::kindsToList(const S
     const bool drags = u.opensAndCloses(u.sendable) < u.actions;
     if (blocks && !drags) return std::nullopt;
     kinds.mostDragged = drags ? 1 : 0;
-    if (!best || keepsAlternatives()) {
+    if (!ceiling() || keepsAlternatives()) {
         if (blocks) kinds = {false, 2};
         return kinds;
     }
     // An open of more tabs than are gained loses the rest again, a close of more places than are
     // lost must gain them again: each such place costs, as far as the cheapest found leaves room.
-    const auto total = best->reading.cost_.total;
+    const auto total = *ceiling();
     const auto least = spent + std::uint64_t(left) * ReadingCost::kAction + stillToBalance(start, closedKept, chosen, nullptr, left);
     if (total < least) return std::nullopt;
     const auto room = std::size_t((total - least) / ReadingCost::kLostTab);
@@ -255,8 +255,8 @@ std::optional<ActionCandidates::Kinds> ActionReader::Search::kindsToList(const S
 
 ActionCandidates::Kinds ActionReader::Search::lastKinds(std::uint64_t spent) const {
     ActionCandidates::Kinds kinds;
-    if (!best || keepsAlternatives()) return kinds;
-    const auto total = best->reading.cost_.total;
+    if (!ceiling() || keepsAlternatives()) return kinds;
+    const auto total = *ceiling();
     const auto room = total > spent + ReadingCost::kAction ? total - spent - ReadingCost::kAction : 0;
     const auto block = ReadingCost::kDraggedBlock + 2 * ReadingCost::kTouchedTab;
     if (room >= block) kinds.mostDragged = std::size_t((room - ReadingCost::kDraggedBlock) / ReadingCost::kTouchedTab);

@@ -53,10 +53,24 @@ public:
     // The readings of `ops` actions done to the start, then one that finishes.
     void level(const Strip &start, const Activity &active, std::size_t closedKept, int ops) {
         if (ops == 0) return evaluate(start, active, {}, closedKept);
-        for (auto &seen : seen_) seen.clear();
         std::vector<Op> chosen;
         const auto spent = std::uint64_t(closedKept) * ReadingCost::kKeptClosed;
-        descend(start, active, closedKept, start, active, chosen, ops, spent);
+        // First only the readings that cost no more than the least any may: their actions are
+        // few to list, and what they leave is quickly judged. Where none is found, every other.
+        bool found = false;
+        if (ops > 1 && !best && !keepsAlternatives()) {
+            if (const auto still = stillToBalance(start, closedKept, chosen, nullptr, ops); still != kUnreachable) {
+                for (auto &seen : seen_) seen.clear();
+                ceiling_ = spent + std::uint64_t(ops) * ReadingCost::kAction + still;
+                descend(start, active, closedKept, start, active, chosen, ops, spent);
+                ceiling_.reset();
+                found = best.has_value();
+            }
+        }
+        if (!found) {
+            for (auto &seen : seen_) seen.clear();
+            descend(start, active, closedKept, start, active, chosen, ops, spent);
+        }
         // Where the places the pages point to explain nothing in as many actions, the first of
         // two is tried at every place of the difference, as long as the budget lasts.
         if (ops != 2 || (best && best->reading.cost_.actions <= ops)) return;
@@ -104,8 +118,8 @@ private:
             if (cmp_.budget().exhausted()) return false;
             const auto cost = spent + ReadingCost::of(op);
             // The last action is judged by what it gives; one before it, also by what it leaves.
-            const auto still = best || left > 1 ? stillToBalance(start, closedKept, chosen, &op, left) : 0;
-            if (still == kUnreachable || (best && beyond(cost + std::uint64_t(left - 1) * ReadingCost::kAction + still)))
+            const auto still = ceiling() || left > 1 ? stillToBalance(start, closedKept, chosen, &op, left) : 0;
+            if (still == kUnreachable || (ceiling() && beyond(cost + std::uint64_t(left - 1) * ReadingCost::kAction + still)))
                 return true;
             chosen.push_back(op);
             if (left == 1) {
@@ -170,11 +184,11 @@ private:
                 });
             cmp_.budget().spendSorting(2 * ops.size());
             if (cmp_.budget().exhausted()) return;
-            // By cost, in the one sort that finds each action once: the sooner a reading is
-            // found, the less the rest costs.
+            // By the least a reading with it may cost, in the one sort that finds each action
+            // once: the sooner the cheapest reading is found, the less the rest costs.
             ranks_.clear();
             ranks_.reserve(ops.size());
-            for (const auto &op : ops) ranks_.push_back({ReadingCost::of(op), op});
+            for (const auto &op : ops) ranks_.push_back({ReadingCost::of(op) + stillToBalance(start, closedKept, chosen, &op, left), op});
             std::sort(ranks_.begin(), ranks_.end(), [](const Ranked &x, const Ranked &y) {
                 const auto &a = x.op;
                 const auto &b = y.op;
@@ -444,8 +458,10 @@ private:
         if (!best || better(f, *best)) best = std::move(f);
     }
 
+    // What a reading may cost at the most: the cheapest found's, or what the search is bounded by.
+    std::optional<std::uint64_t> ceiling() const { return best ? std::optional(best->reading.cost_.total) : ceiling_; }
     bool beyond(std::uint64_t atLeast) const {
-        const auto most = best->reading.cost_.total;
+        const auto most = *ceiling();
         return keepsAlternatives() ? atLeast / ReadingCost::kAction > most / ReadingCost::kAction : atLeast > most;
     }
 
@@ -459,6 +475,7 @@ private:
     std::span<const std::uint32_t> mayHaveLeft_;
     std::span<const std::uint32_t> mayHaveCome_;
     bool everywhere_ = false;
+    std::optional<std::uint64_t> ceiling_;
     int most_ = 2;
     // The reader's lists: the actions to try at each depth, and those ranked.
     std::vector<std::vector<Op>> &buffers_;

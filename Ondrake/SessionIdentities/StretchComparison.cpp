@@ -165,6 +165,21 @@ std::size_t StretchComparison::tabMismatches(std::size_t t, std::size_t u, std::
     });
 }
 
+std::size_t StretchComparison::tabCommon(std::size_t t, std::size_t u, std::size_t limit, bool backward) const {
+    const auto same = [&](std::size_t a, std::size_t b) {
+        budget_.spend();
+        return pages_.tabAddresses[a] == pages_.tabAddresses[b];
+    };
+    const auto agree = [&](std::size_t a, std::size_t b, std::size_t n) {
+        budget_.spend();
+        return hashOf(tables_.tabHashes, a, n) == hashOf(tables_.tabHashes, b, n);
+    };
+    if (backward)
+        return agreeing(limit, [&](std::size_t l) { return same(t - 1 - l, u - 1 - l); },
+                        [&](std::size_t l, std::size_t n) { return agree(t - l - n, u - l - n, n); });
+    return agreeing(limit, [&](std::size_t l) { return same(t + l, u + l); }, [&](std::size_t l, std::size_t n) { return agree(t + l, u + l, n); });
+}
+
 std::optional<std::size_t> StretchComparison::placeAt(const Strip &s, std::size_t at) {
     for (std::size_t i = 0; i < s.count(); ++i) {
         if (at < s[i].length) return s[i].opened ? std::nullopt : std::optional<std::size_t>(s[i].from + at);
