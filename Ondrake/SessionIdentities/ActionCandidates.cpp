@@ -24,6 +24,18 @@ void ActionCandidates::drags(const Strip &s, const Activity &active, int spare, 
     const auto h0 = e.head[0];
     const auto e0 = e.tailStart[0];
     if (h0 >= length) return;
+    // A drag whose shorter block is k long shifts what lies between the differences by k, one
+    // way or the other: where the strip shows this poll's tabs there at no shift up to the
+    // longest drag listed, no drag finishes it. Tried so where that costs less than the listing.
+    const auto k = kinds.mostDragged;
+    if (spare == 0 && h0 < e0 && k < e0 - h0 && k * std::size_t(std::bit_width(length)) < length) {
+        const auto core = e0 - h0;
+        bool shifts = false;
+        for (std::size_t by = 1; by <= k && !shifts; ++by)
+            shifts = cmp_.stripCommon(s, h0 + by, h0, false, core - by) >= core - by ||
+                     cmp_.stripCommon(s, h0, h0 + by, false, core - by) >= core - by;
+        if (!shifts) return;
+    }
     const auto most = std::size_t(std::min(spare, 2));
     // The tab at the first difference, or past tabs sent elsewhere before the block; and the
     // same seen from the end, where what a block passed may have gone elsewhere at the front.
@@ -427,7 +439,7 @@ void ActionCandidates::last(const Strip &s, const Activity &active, const Edges 
 void ActionCandidates::first(const Strip &s, const Activity &active, int spare, bool beforeLast, const Kinds &kinds,
                              std::vector<Op> &out) const {
     const auto length = s.length();
-    const auto e = edgesOf(s);
+    const auto e = edgesOf(s, std::size_t(std::clamp(spare, 0, 2)));
     const auto titled = titledEnds(s, 0);
     std::vector<std::size_t> left;
     std::vector<std::size_t> right;

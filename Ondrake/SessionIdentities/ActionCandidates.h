@@ -38,13 +38,13 @@ public:
         std::size_t mostClosed = std::numeric_limits<std::size_t>::max();
         bool admits(const Op &op) const;
     };
-    // Where the strip stops showing this poll's tabs from the start, after skipping up to two
-    // differences, and where it starts showing them to the end.
+    // Where the strip stops showing this poll's tabs from the start, after skipping up to
+    // `skips` (at most two) differences, and where it starts showing them to the end.
     struct Edges {
         std::array<std::size_t, 3> head{};
         std::array<std::size_t, 3> tailStart{};  // in the strip
     };
-    Edges edgesOf(const Strip &s) const;
+    Edges edgesOf(const Strip &s, std::size_t skips) const;
     // The actions that may finish turning the strip into this poll, with up to `spare` tabs sent
     // to another address besides: those found from the start of the difference, or (`fromEnd`)
     // from its end. A drag may be found from either, and one side may be far cheaper to list.

@@ -15,25 +15,25 @@ void addUnique(std::vector<std::size_t> &to, std::size_t p) {
 
 }  // namespace
 
-ActionCandidates::Edges ActionCandidates::edgesOf(const Strip &s) const {
+ActionCandidates::Edges ActionCandidates::edgesOf(const Strip &s, std::size_t skips) const {
     const auto length = s.length();
     Edges e;
     std::size_t h = cmp_.stripCommon(s, 0, 0);
     for (std::size_t k = 0; k < 3; ++k) {
         e.head[k] = h;
-        if (h < length && h < m_) h += 1 + cmp_.stripCommon(s, h + 1, h + 1);
+        if (k < skips && h < length && h < m_) h += 1 + cmp_.stripCommon(s, h + 1, h + 1);
     }
     std::size_t tail = cmp_.stripCommonBefore(s, length, m_);
     for (std::size_t k = 0; k < 3; ++k) {
         e.tailStart[k] = length - std::min(tail, length);
-        if (tail < length && tail < m_) tail += 1 + cmp_.stripCommonBefore(s, length - tail - 1, m_ - tail - 1);
+        if (k < skips && tail < length && tail < m_) tail += 1 + cmp_.stripCommonBefore(s, length - tail - 1, m_ - tail - 1);
     }
     return e;
 }
 
 bool ActionCandidates::isShort(const Strip &s) const {
     const auto length = s.length();
-    const auto e = edgesOf(s);
+    const auto e = edgesOf(s, 0);
     const auto h = e.head[0];
     const auto tail = length - e.tailStart[0];
     const auto inStrip = length > h + tail ? length - h - tail : 0;
@@ -116,7 +116,7 @@ void ActionCandidates::openOrClose(const Strip &s, const Activity &active, int s
 
 void ActionCandidates::everyNear(const Strip &s, const Activity &active, const std::function<bool(const Op &)> &visit) const {
     const auto length = s.length();
-    const auto e = edgesOf(s);
+    const auto e = edgesOf(s, 0);
     const auto lo = std::min(e.head[0], e.tailStart[0]);
     const auto hi = std::min(std::max(e.head[0], e.tailStart[0]), length);
     const auto titled = titledEnds(s, 0);

@@ -146,7 +146,7 @@ private:
             // takes an action more, and listing those may cost more than all the rest. Each side's
             // are tried before the other's are listed, so that what one finds bounds the other.
             const int spare = most() - int(chosen.size()) - 1;
-            const auto edges = candidates_.edgesOf(s);
+            const auto edges = candidates_.edgesOf(s, std::size_t(std::clamp(spare, 0, 2)));
             // The deepest action: nothing below it uses the list of those tried.
             auto &tried = triedLast_;
             tried.clear();
