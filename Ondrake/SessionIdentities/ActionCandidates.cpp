@@ -416,13 +416,21 @@ void ActionCandidates::anchoredAt(const Strip &s, const Activity &active, bool m
     // Or what opens or closes stands inside the block that a drag done after it brings to q: the
     // strip's tab w shows this poll's at q, and what closes ends the stretch from w that does, or
     // what opens does, or stands right before w when the block brought starts with what opened.
+    // That drag passes the block from q to w, and brings w with what follows it that shows
+    // this poll's tabs, and what opened: where neither may be as short as a drag after this one
+    // may be, w stands no further from q than that.
     if (q < m && q < length && offset != 0) {
         const auto c = std::size_t(offset < 0 ? -offset : offset);
-        for (std::size_t k = 0; k <= (offset > 0 ? c : 0) && q + k < m; ++k) {
-            inStrip(tabAddress(q + k), q + 1, length, bringing);
+        const auto opened = offset > 0 ? c : 0;
+        const auto later = kinds.laterDragged;
+        const auto upTo = later < opened + 1 ? std::min(length, q + later + 1) : length;
+        for (std::size_t k = 0; k <= opened && q + k < m; ++k) {
+            inStrip(tabAddress(q + k), q + 1, upTo, bringing);
             for (const auto w : bringing) {
                 if (cmp_.budget().exhausted()) return;
-                const auto end = k == 0 ? w + common(w, q) : w;
+                const auto same = k == 0 ? common(w, q) : 0;
+                if (w - q > later && same + opened > later) continue;
+                const auto end = w + same;
                 if (offset < 0) close(end, c);
                 else open(end, c);
             }

@@ -36,6 +36,8 @@ public:
         std::size_t mostDragged = std::numeric_limits<std::size_t>::max();
         std::size_t mostOpened = std::numeric_limits<std::size_t>::max();
         std::size_t mostClosed = std::numeric_limits<std::size_t>::max();
+        // The longest shorter block that a drag after this action may drag.
+        std::size_t laterDragged = std::numeric_limits<std::size_t>::max();
         bool admits(const Op &op) const;
     };
     // Where the strip stops showing this poll's tabs from the start, after skipping up to

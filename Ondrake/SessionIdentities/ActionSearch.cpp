@@ -241,6 +241,10 @@ std::optional<ActionCandidates::Kinds> ActionReader::Search::kindsToList(const S
     const auto room = std::size_t((total - least) / ReadingCost::kLostTab);
     kinds.mostOpened = u.gained + room;
     kinds.mostClosed = u.lost + room;
+    // The least counts a tab for every action: a later drag may drag more as far as room is left.
+    const auto beyondLeast = total - least;
+    const auto block = ReadingCost::kDraggedBlock + ReadingCost::kTouchedTab;
+    kinds.laterDragged = beyondLeast >= block ? 1 + std::size_t((beyondLeast - ReadingCost::kDraggedBlock) / ReadingCost::kTouchedTab) : 1;
     if (!blocks) return kinds;
     // What the drag's own tabs may cost, beyond all else the reading must pay.
     const Op drag{Op::Kind::move, 0, 1, 2, false};
