@@ -280,29 +280,43 @@ void ActionCandidates::anchoredAt(const Strip &s, const Activity &active, bool m
         if (qa >= m) break;
         // A last action that drags no more than k tabs either passes a block of up to k, so
         // that the tab brought stood within k of q, or brings one, which ends in the shared
-        // tail: the tab brought stood at most k before the tail, and past its start only as
-        // far as this poll's tabs there repeat themselves up to k tabs later. Bounded so where
-        // working that out costs less than looking through every tab after q.
+        // tail: the tab brought stood at most k before the tail (or q, where the strip shows
+        // this poll's addresses past it), and past that only as far as this poll's tabs there
+        // repeat themselves up to k tabs later. Bounded so where working that out costs less
+        // than looking through every tab after q.
         const auto k = kinds.mostDragged;
-        if (last && spare == 0 && q < last->from && k < length && k * std::size_t(std::bit_width(length)) < length - q) {
-            const auto f = last->from;
+        const bool bounded = last && spare == 0 && k < length && k * std::size_t(std::bit_width(length)) < length - q;
+        std::size_t nearEnd = length;
+        std::size_t farFrom = length;
+        std::size_t farEnd = length;
+        if (bounded) {
+            const auto f = std::max(last->from, q);
             std::size_t repeated = 0;
             for (std::size_t by = 1; by <= k && f + by < m; ++by)
                 repeated = std::max(repeated, mirrored ? cmp_.tabCommon(m - f, m - f - by, m - f - by, true)
                                                        : cmp_.tabCommon(f, f + by, m - f - by, false));
-            const auto nearEnd = q + k + 1;
-            const auto farFrom = std::max(f >= k ? f - k : 0, nearEnd);
+            nearEnd = q + k + 1;
+            farFrom = std::max(f >= k ? f - k : 0, nearEnd);
+            farEnd = f + repeated + k;
             inStrip(tabAddress(qa), qa + 1, nearEnd, bringing);
-            inStrip(tabAddress(qa), farFrom, f + repeated + k, passedAt);
+            inStrip(tabAddress(qa), farFrom, farEnd, passedAt);
             bringing.insert(bringing.end(), passedAt.begin(), passedAt.end());
         } else {
             inStrip(tabAddress(qa), qa + 1, length, bringing);
         }
+        // A last drag of one tab that passes more brings that tab alone: of a run of one page,
+        // any of its tabs gives the same pages, and the nearest moves the places least. So only
+        // the nearest is tried, and those beside where the active tab is or was.
+        const auto listed = [&](std::size_t p) { return p > qa && (!bounded || p < nearEnd || (p >= farFrom && p < farEnd)); };
+        const auto marked = [&](std::size_t p) { return std::find(marks.begin(), marks.end(), p) != marks.end(); };
+        const auto alike = [&](std::size_t w) {
+            return last && spare == 0 && k == 1 && w - q > 1 && listed(w - 1) && !marked(w) && !marked(w - 1) && samePage(w - 1, w);
+        };
         for (const auto w : bringing) {
             if (cmp_.budget().exhausted()) return;
             const auto start = w - std::size_t(skip);
             // The block passed is as long as from q to `start`, wherever it slides.
-            if (start - q < kinds.fewestDragged) continue;
+            if (start - q < kinds.fewestDragged || alike(w)) continue;
             // However far the block brought slides back, it reaches as far as from `start`: a
             // last action's block that stops short of the tail is dropped before its slide.
             if (last && start + commonSkipping(start, q, spare) + 1 < last->from) continue;
