@@ -176,7 +176,7 @@ void ActionCandidates::anchoredAt(const Strip &s, const Activity &active, bool m
     // poll's tabs from d, or where the block it passed starts again; or, when the second drags
     // only a part of the rest, where what stayed of the rest stops showing this poll's from `at`.
     const auto crossed = [&](std::size_t x, std::size_t rest, std::size_t at) {
-        if (rest >= length || rest >= lastEnd || at + 1 >= m) return;
+        if (rest >= length || rest > lastEnd || at + 1 >= m) return;
         const auto ra = stripAddress(rest);
         if (ra == any) return;
         // Walked where the index holds them: a page may stand at thousands of tabs.

@@ -221,6 +221,34 @@ void ActionReader::Search::evaluate(const Strip &start, const Activity &startAct
     consider(std::move(f));
 }
 
+void ActionReader::Search::level(const Strip &start, const Activity &active, std::size_t closedKept, int ops) {
+    if (ops == 0) return evaluate(start, active, {}, closedKept);
+    std::vector<Op> chosen;
+    const auto spent = std::uint64_t(closedKept) * ReadingCost::kKeptClosed;
+    // First only the readings that cost no more than the least any may: their actions are
+    // few to list, and what they leave is quickly judged. Where none is found, every other.
+    bool found = false;
+    if (ops > 1 && !best && !keepsAlternatives()) {
+        if (const auto still = stillToBalance(start, closedKept, chosen, nullptr, ops); still != kUnreachable) {
+            for (auto &seen : seen_) seen.clear();
+            ceiling_ = spent + std::uint64_t(ops) * ReadingCost::kAction + still;
+            descend(start, active, closedKept, start, active, chosen, ops, spent);
+            ceiling_.reset();
+            found = best.has_value();
+        }
+    }
+    if (!found) {
+        for (auto &seen : seen_) seen.clear();
+        descend(start, active, closedKept, start, active, chosen, ops, spent);
+    }
+    // Where the places the pages point to explain nothing in as many actions, the first of
+    // two is tried at every place of the difference, as long as the budget lasts.
+    if (ops != 2 || (best && best->reading.cost_.actions <= ops)) return;
+    everywhere_ = true;
+    descend(start, active, closedKept, start, active, chosen, ops, spent);
+    everywhere_ = false;
+}
+
 std::optional<ActionCandidates::Kinds> ActionReader::Search::kindsToList(const Strip &start, std::size_t closedKept, std::span<const Op> chosen,
                                                                        int left, std::uint64_t spent, bool blocks) const {
     ActionCandidates::Kinds kinds;
