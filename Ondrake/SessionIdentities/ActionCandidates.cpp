@@ -1,7 +1,6 @@
 #include "ActionCandidates.h"
 
 #include <algorithm>
-#include <bit>
 #include <tuple>
 #include <utility>
 
@@ -24,18 +23,6 @@ void ActionCandidates::drags(const Strip &s, const Activity &active, int spare, 
     const auto h0 = e.head[0];
     const auto e0 = e.tailStart[0];
     if (h0 >= length) return;
-    // A drag whose shorter block is k long shifts what lies between the differences by k, one
-    // way or the other: where the strip shows this poll's tabs there at no shift up to the
-    // longest drag listed, no drag finishes it. Tried so where that costs less than the listing.
-    const auto k = kinds.mostDragged;
-    if (spare == 0 && h0 < e0 && k < e0 - h0 && k * std::size_t(std::bit_width(length)) < length) {
-        const auto core = e0 - h0;
-        bool shifts = false;
-        for (std::size_t by = 1; by <= k && !shifts; ++by)
-            shifts = cmp_.stripCommon(s, h0 + by, h0, false, core - by) >= core - by ||
-                     cmp_.stripCommon(s, h0, h0 + by, false, core - by) >= core - by;
-        if (!shifts) return;
-    }
     const auto most = std::size_t(std::min(spare, 2));
     // The tab at the first difference, or past tabs sent elsewhere before the block; and the
     // same seen from the end, where what a block passed may have gone elsewhere at the front.
@@ -278,39 +265,14 @@ void ActionCandidates::anchoredAt(const Strip &s, const Activity &active, bool m
     for (int skip = 0; skip <= std::min(spare, 1); ++skip) {
         const auto qa = q + std::size_t(skip);
         if (qa >= m) break;
-        // A last action that drags no more than k tabs either passes a block of up to k, so
-        // that the tab brought stood within k of q, or brings one, which ends in the shared
-        // tail: the tab brought stood at most k before the tail (or q, where the strip shows
-        // this poll's addresses past it), and past that only as far as this poll's tabs there
-        // repeat themselves up to k tabs later. Bounded so where working that out costs less
-        // than looking through every tab after q.
-        const auto k = kinds.mostDragged;
-        const bool bounded = last && spare == 0 && k < length && k * std::size_t(std::bit_width(length)) < length - q;
-        std::size_t nearEnd = length;
-        std::size_t farFrom = length;
-        std::size_t farEnd = length;
-        if (bounded) {
-            const auto f = std::max(last->from, q);
-            std::size_t repeated = 0;
-            for (std::size_t by = 1; by <= k && f + by < m; ++by)
-                repeated = std::max(repeated, mirrored ? cmp_.tabCommon(m - f, m - f - by, m - f - by, true)
-                                                       : cmp_.tabCommon(f, f + by, m - f - by, false));
-            nearEnd = q + k + 1;
-            farFrom = std::max(f >= k ? f - k : 0, nearEnd);
-            farEnd = f + repeated + k;
-            inStrip(tabAddress(qa), qa + 1, nearEnd, bringing);
-            inStrip(tabAddress(qa), farFrom, farEnd, passedAt);
-            bringing.insert(bringing.end(), passedAt.begin(), passedAt.end());
-        } else {
-            inStrip(tabAddress(qa), qa + 1, length, bringing);
-        }
+        inStrip(tabAddress(qa), qa + 1, length, bringing);
         // A last drag of one tab that passes more brings that tab alone: of a run of one page,
         // any of its tabs gives the same pages, and the nearest moves the places least. So only
         // the nearest is tried, and those beside where the active tab is or was.
-        const auto listed = [&](std::size_t p) { return p > qa && (!bounded || p < nearEnd || (p >= farFrom && p < farEnd)); };
         const auto marked = [&](std::size_t p) { return std::find(marks.begin(), marks.end(), p) != marks.end(); };
         const auto alike = [&](std::size_t w) {
-            return last && spare == 0 && k == 1 && w - q > 1 && listed(w - 1) && !marked(w) && !marked(w - 1) && samePage(w - 1, w);
+            return last && spare == 0 && kinds.mostDragged == 1 && w - q > 1 && w - 1 > qa && !marked(w) && !marked(w - 1) &&
+                   samePage(w - 1, w);
         };
         for (const auto w : bringing) {
             if (cmp_.budget().exhausted()) return;

@@ -223,24 +223,10 @@ void ActionReader::Search::evaluate(const Strip &start, const Activity &startAct
 
 void ActionReader::Search::level(const Strip &start, const Activity &active, std::size_t closedKept, int ops) {
     if (ops == 0) return evaluate(start, active, {}, closedKept);
+    for (auto &seen : seen_) seen.clear();
     std::vector<Op> chosen;
     const auto spent = std::uint64_t(closedKept) * ReadingCost::kKeptClosed;
-    // First only the readings that cost no more than the least any may: their actions are
-    // few to list, and what they leave is quickly judged. Where none is found, every other.
-    bool found = false;
-    if (ops > 1 && !best && !keepsAlternatives()) {
-        if (const auto still = stillToBalance(start, closedKept, chosen, nullptr, ops); still != kUnreachable) {
-            for (auto &seen : seen_) seen.clear();
-            ceiling_ = spent + std::uint64_t(ops) * ReadingCost::kAction + still;
-            descend(start, active, closedKept, start, active, chosen, ops, spent);
-            ceiling_.reset();
-            found = best.has_value();
-        }
-    }
-    if (!found) {
-        for (auto &seen : seen_) seen.clear();
-        descend(start, active, closedKept, start, active, chosen, ops, spent);
-    }
+    descend(start, active, closedKept, start, active, chosen, ops, spent);
     // Where the places the pages point to explain nothing in as many actions, the first of
     // two is tried at every place of the difference, as long as the budget lasts.
     if (ops != 2 || (best && best->reading.cost_.actions <= ops)) return;
@@ -257,13 +243,13 @@ std::optional<ActionCandidates::Kinds> ActionReader::Search::kindsToList(const S
     const bool drags = u.opensAndCloses(u.sendable) < u.actions;
     if (blocks && !drags) return std::nullopt;
     kinds.mostDragged = drags ? 1 : 0;
-    if (!ceiling() || keepsAlternatives()) {
+    if (!best || keepsAlternatives()) {
         if (blocks) kinds = {false, 2};
         return kinds;
     }
     // An open of more tabs than are gained loses the rest again, a close of more places than are
     // lost must gain them again: each such place costs, as far as the cheapest found leaves room.
-    const auto total = *ceiling();
+    const auto total = best->reading.cost_.total;
     const auto least = spent + std::uint64_t(left) * ReadingCost::kAction + stillToBalance(start, closedKept, chosen, nullptr, left);
     if (total < least) return std::nullopt;
     const auto room = std::size_t((total - least) / ReadingCost::kLostTab);
@@ -287,8 +273,8 @@ std::optional<ActionCandidates::Kinds> ActionReader::Search::kindsToList(const S
 
 ActionCandidates::Kinds ActionReader::Search::lastKinds(std::uint64_t spent) const {
     ActionCandidates::Kinds kinds;
-    if (!ceiling() || keepsAlternatives()) return kinds;
-    const auto total = *ceiling();
+    if (!best || keepsAlternatives()) return kinds;
+    const auto total = best->reading.cost_.total;
     const auto room = total > spent + ReadingCost::kAction ? total - spent - ReadingCost::kAction : 0;
     const auto block = ReadingCost::kDraggedBlock + 2 * ReadingCost::kTouchedTab;
     if (room >= block) kinds.mostDragged = std::size_t((room - ReadingCost::kDraggedBlock) / ReadingCost::kTouchedTab);

@@ -92,8 +92,8 @@ private:
             if (cmp_.budget().exhausted()) return false;
             const auto cost = spent + ReadingCost::of(op);
             // The last action is judged by what it gives; one before it, also by what it leaves.
-            const auto still = ceiling() || left > 1 ? stillToBalance(start, closedKept, chosen, &op, left) : 0;
-            if (still == kUnreachable || (ceiling() && beyond(cost + std::uint64_t(left - 1) * ReadingCost::kAction + still)))
+            const auto still = best || left > 1 ? stillToBalance(start, closedKept, chosen, &op, left) : 0;
+            if (still == kUnreachable || (best && beyond(cost + std::uint64_t(left - 1) * ReadingCost::kAction + still)))
                 return true;
             chosen.push_back(op);
             if (left == 1) {
@@ -432,10 +432,8 @@ private:
         if (!best || better(f, *best)) best = std::move(f);
     }
 
-    // What a reading may cost at the most: the cheapest found's, or what the search is bounded by.
-    std::optional<std::uint64_t> ceiling() const { return best ? std::optional(best->reading.cost_.total) : ceiling_; }
     bool beyond(std::uint64_t atLeast) const {
-        const auto most = *ceiling();
+        const auto most = best->reading.cost_.total;
         return keepsAlternatives() ? atLeast / ReadingCost::kAction > most / ReadingCost::kAction : atLeast > most;
     }
 
@@ -449,7 +447,6 @@ private:
     std::span<const std::uint32_t> mayHaveLeft_;
     std::span<const std::uint32_t> mayHaveCome_;
     bool everywhere_ = false;
-    std::optional<std::uint64_t> ceiling_;
     int most_ = 2;
     // The reader's lists: the actions to try at each depth, and those ranked.
     std::vector<std::vector<Op>> &buffers_;

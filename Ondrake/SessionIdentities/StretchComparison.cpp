@@ -147,25 +147,22 @@ std::size_t StretchComparison::mismatches(std::size_t p, std::size_t t, std::siz
     if (cap == 0) return sameStretch(p, t, length, false) ? 0 : 1;
     return differing(length, cap, [&](std::size_t k) { return common(p + k, t + k, length - k); });
 }
-std::size_t StretchComparison::tabCommon(std::size_t t, std::size_t u, std::size_t limit, bool backward) const {
-    const auto same = [&](std::size_t a, std::size_t b) {
-        budget_.spend();
-        return pages_.tabAddresses[a] == pages_.tabAddresses[b];
-    };
-    const auto agree = [&](std::size_t a, std::size_t b, std::size_t n) {
-        budget_.spend();
-        return hashOf(tables_.tabHashes, a, n) == hashOf(tables_.tabHashes, b, n);
-    };
-    if (backward)
-        return agreeing(limit, [&](std::size_t l) { return same(t - 1 - l, u - 1 - l); },
-                        [&](std::size_t l, std::size_t n) { return agree(t - l - n, u - l - n, n); });
-    return agreeing(limit, [&](std::size_t l) { return same(t + l, u + l); }, [&](std::size_t l, std::size_t n) { return agree(t + l, u + l, n); });
-}
 std::size_t StretchComparison::tabMismatches(std::size_t t, std::size_t u, std::size_t length, std::size_t cap) const {
-    budget_.spend();
-    if (hashOf(tables_.tabHashes, t, length) == hashOf(tables_.tabHashes, u, length)) return 0;
+    const auto agree = [&](std::size_t from, std::size_t n) {
+        budget_.spend();
+        return hashOf(tables_.tabHashes, t + from, n) == hashOf(tables_.tabHashes, u + from, n);
+    };
+    if (agree(0, length)) return 0;
     if (cap == 0) return 1;
-    return differing(length, cap, [&](std::size_t k) { return tabCommon(t + k, u + k, length - k, false); });
+    return differing(length, cap, [&](std::size_t k) {
+        return agreeing(
+            length - k,
+            [&](std::size_t l) {
+                budget_.spend();
+                return pages_.tabAddresses[t + k + l] == pages_.tabAddresses[u + k + l];
+            },
+            [&](std::size_t l, std::size_t n) { return agree(k + l, n); });
+    });
 }
 
 std::optional<std::size_t> StretchComparison::placeAt(const Strip &s, std::size_t at) {

@@ -94,9 +94,6 @@ public:
     std::size_t mismatches(std::size_t p, std::size_t t, std::size_t length, std::size_t cap) const;
     // The same between this poll's tabs from `t` and from `u`.
     std::size_t tabMismatches(std::size_t t, std::size_t u, std::size_t length, std::size_t cap) const;
-    // How many of this poll's tabs from `t` (or back from it) show the addresses of those from
-    // `u` (or back from it), up to `limit`.
-    std::size_t tabCommon(std::size_t t, std::size_t u, std::size_t limit, bool backward) const;
 
     // The address at a place of the strip; any for an opened tab, which may show any.
     static constexpr std::uint32_t kAnyAddress = std::numeric_limits<std::uint32_t>::max();
