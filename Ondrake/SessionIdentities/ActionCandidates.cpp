@@ -271,8 +271,7 @@ void ActionCandidates::anchoredAt(const Strip &s, const Activity &active, bool m
         // the nearest is tried, and those beside where the active tab is or was.
         const auto marked = [&](std::size_t p) { return std::find(marks.begin(), marks.end(), p) != marks.end(); };
         const auto alike = [&](std::size_t w) {
-            return last && spare == 0 && kinds.mostDragged == 1 && w - q > 1 && w - 1 > qa && !marked(w) && !marked(w - 1) &&
-                   samePage(w - 1, w);
+            return last && spare == 0 && kinds.mostDragged == 1 && w - q > 1 && !marked(w) && !marked(w - 1) && samePage(w - 1, w);
         };
         for (const auto w : bringing) {
             if (cmp_.budget().exhausted()) return;
