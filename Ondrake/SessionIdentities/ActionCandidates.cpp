@@ -53,11 +53,12 @@ void ActionCandidates::anchoredAt(const Strip &s, const Activity &active, bool m
     const auto stripAddress = [&](std::size_t p) { return p < length ? cmp_.addressAt(s, mirrored ? length - 1 - p : p) : any; };
     const auto tabAddress = [&](std::size_t t) { return pages_.tabAddresses[mirrored ? m - 1 - t : t]; };
     // How many of the strip's tabs from p show this poll's from t, and before them.
+    const auto byPage = kinds.samePages;
     const auto common = [&](std::size_t p, std::size_t t) {
-        return mirrored ? cmp_.stripCommonBefore(s, length - p, m - t) : cmp_.stripCommon(s, p, t);
+        return mirrored ? cmp_.stripCommonBefore(s, length - p, m - t, byPage) : cmp_.stripCommon(s, p, t, byPage);
     };
     const auto commonBefore = [&](std::size_t p, std::size_t t) {
-        return mirrored ? cmp_.stripCommon(s, length - p, m - t) : cmp_.stripCommonBefore(s, p, t);
+        return mirrored ? cmp_.stripCommon(s, length - p, m - t, byPage) : cmp_.stripCommonBefore(s, p, t, byPage);
     };
     // How many times the strip's [p, p + size) shows in a row in this poll's tabs from t on, or
     // back from t, up to `most`.
@@ -221,6 +222,7 @@ void ActionCandidates::anchoredAt(const Strip &s, const Activity &active, bool m
             const auto d = firstTab(address, cur, to);
             if (!d) return;
             cur = *d + 1;
+            if (byPage && common(x + lead, *d) == 0) continue;
             const auto y = yOf(*d);
             if (y <= std::ptrdiff_t(z)) continue;
             offer(std::size_t(y));
@@ -266,18 +268,21 @@ void ActionCandidates::anchoredAt(const Strip &s, const Activity &active, bool m
         const auto qa = q + std::size_t(skip);
         if (qa >= m) break;
         inStrip(tabAddress(qa), qa + 1, length, bringing);
-        // A last drag of one tab that passes more brings that tab alone: of a run of one page,
-        // any of its tabs gives the same pages, and the nearest moves the places least. So only
-        // the nearest is tried, and those beside where the active tab is or was.
-        const auto marked = [&](std::size_t p) { return std::find(marks.begin(), marks.end(), p) != marks.end(); };
+        // A last drag of no more tabs than `most` that passes more brings them alone: where one
+        // run of one page holds them and the tab before them, bringing those one earlier gives
+        // the same pages and moves the places less. So only the nearest are tried, and those
+        // beside where the active tab is or was.
+        const auto most = kinds.mostDragged;
         const auto alike = [&](std::size_t w) {
-            return last && spare == 0 && kinds.mostDragged == 1 && w - q > 1 && !marked(w) && !marked(w - 1) && samePage(w - 1, w);
+            if (!last || spare != 0 || w - q <= most || w + most > length) return false;
+            if (std::any_of(marks.begin(), marks.end(), [&](std::size_t p) { return p + 1 >= w && p < w + most; })) return false;
+            return runFrom(w - 1) > most;
         };
         for (const auto w : bringing) {
             if (cmp_.budget().exhausted()) return;
             const auto start = w - std::size_t(skip);
             // The block passed is as long as from q to `start`, wherever it slides.
-            if (start - q < kinds.fewestDragged || alike(w)) continue;
+            if (start - q < kinds.fewestDragged || alike(w) || (byPage && common(w, qa) == 0)) continue;
             // However far the block brought slides back, it reaches as far as from `start`: a
             // last action's block that stops short of the tail is dropped before its slide.
             if (last && start + commonSkipping(start, q, spare) + 1 < last->from) continue;

@@ -38,6 +38,9 @@ public:
         std::size_t mostClosed = std::numeric_limits<std::size_t>::max();
         // The longest shorter block that a drag after this action may drag.
         std::size_t laterDragged = std::numeric_limits<std::size_t>::max();
+        // Only those that pair each tab with a place of its page where the address is the same:
+        // no reading that retitles a tab comes before the cheapest found.
+        bool samePages = false;
         bool admits(const Op &op) const;
     };
     // Where the strip stops showing this poll's tabs from the start, after skipping up to

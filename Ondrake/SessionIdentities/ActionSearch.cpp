@@ -181,6 +181,9 @@ void ActionReader::Search::evaluate(const Strip &start, const Activity &startAct
     s.join();
     // Dearer than the cheapest found, it is worth reading only as a tab dragged across.
     if (best && total > best->reading.cost_.total && !mayPairAcross(s, r)) return;
+    // As dear, it comes first only by retitling fewer: where the cheapest retitles nothing, only
+    // by keeping every page where it stands.
+    if (best && total == best->reading.cost_.total && !keepsAlternatives() && keepsNoRetitles(*best) && !keepsPages(s)) return;
     const int most = this->most();
     const auto allowed = most - int(ops.size());
     if (allowed < 0) return;
@@ -271,11 +274,18 @@ std::optional<ActionCandidates::Kinds> ActionReader::Search::kindsToList(const S
     return kinds;
 }
 
-ActionCandidates::Kinds ActionReader::Search::lastKinds(std::uint64_t spent) const {
+ActionCandidates::Kinds ActionReader::Search::lastKinds(std::uint64_t spent) {
     ActionCandidates::Kinds kinds;
     if (!best || keepsAlternatives()) return kinds;
     const auto total = best->reading.cost_.total;
     const auto room = total > spent + ReadingCost::kAction ? total - spent - ReadingCost::kAction : 0;
+    // Where every action that finishes costs at least what is left, a reading can at best tie
+    // the cheapest found, and where that retitles nothing, ties only by retitling nothing.
+    if (room <= ReadingCost::kTouchedTab) {
+        countRetitles(*best);
+        kinds.samePages = best->reading.cost_.retitles == 0;
+        if (kinds.samePages) cmp_.hashPages();
+    }
     const auto block = ReadingCost::kDraggedBlock + 2 * ReadingCost::kTouchedTab;
     if (room >= block) kinds.mostDragged = std::size_t((room - ReadingCost::kDraggedBlock) / ReadingCost::kTouchedTab);
     else kinds.mostDragged = room >= ReadingCost::kTouchedTab ? 1 : 0;

@@ -124,23 +124,16 @@ private:
             // The deepest action: nothing below it uses the list of those tried.
             auto &tried = triedLast_;
             tried.clear();
-            for (const bool fromEnd : {false, true}) {
-                ops.clear();
-                candidates_.last(s, active, edges, 0, fromEnd, lastKinds(spent), ops);
-                cmp_.budget().spend(ops.size());
-                if (spare > 0) tried.insert(tried.end(), ops.begin(), ops.end());
-                for (const auto &op : ops)
-                    if (!tryOp(op)) return;
-            }
-            if (spare == 0 || (best && best->reading.cost_.actions < int(chosen.size()) + 2)) return;
+            const bool more = eachSide(s, active, edges, 0, spent, ops, chosen.empty(), [&](std::span<const Op> listed) {
+                if (spare > 0) tried.insert(tried.end(), listed.begin(), listed.end());
+                return std::all_of(listed.begin(), listed.end(), tryOp);
+            });
+            if (!more || spare == 0 || (best && best->reading.cost_.actions < int(chosen.size()) + 2)) return;
             std::sort(tried.begin(), tried.end(), byPlaces);
-            for (const bool fromEnd : {false, true}) {
-                ops.clear();
-                candidates_.last(s, active, edges, spare, fromEnd, lastKinds(spent), ops);
-                cmp_.budget().spend(ops.size());
-                for (const auto &op : ops)
-                    if (!std::binary_search(tried.begin(), tried.end(), op, byPlaces) && !tryOp(op)) return;
-            }
+            eachSide(s, active, edges, spare, spent, ops, false, [&](std::span<const Op> listed) {
+                return std::all_of(listed.begin(), listed.end(),
+                                   [&](const Op &op) { return std::binary_search(tried.begin(), tried.end(), op, byPlaces) || tryOp(op); });
+            });
             return;
         }
         // The first of three actions stands anywhere near a short difference; of two, one stands
@@ -178,6 +171,58 @@ private:
         }
     }
 
+    // Lists what finishes from the start of the difference and from its end, and hands each list
+    // on, the cheapest first, once it is whole. `inTurns`, each side is listed in turn within a
+    // share of the budget that grows fourfold until it is whole: one side may list far fewer,
+    // and what it finds bounds the other. Only for a reading of one action that sends no tab
+    // elsewhere: after a first action the lists are made again for each first one tried, and
+    // with tabs sent elsewhere both sides tend to list many, so there the shares spent in vain
+    // would only add up. False where the budget ran out or `each` stopped.
+    template <typename Each>
+    bool eachSide(const Strip &s, const Activity &active, const ActionCandidates::Edges &edges, int sent, std::uint64_t spent,
+                  std::vector<Op> &ops, bool inTurns, const Each &each) {
+        const auto &budget = cmp_.budget();
+        std::array<bool, 2> listed{};
+        for (auto share = inTurns ? n_ + m_ : budget.left(); !(listed[0] && listed[1]); share *= 4) {
+            for (const bool fromEnd : {false, true}) {
+                if (listed[fromEnd]) continue;
+                const auto held = budget.left() > share ? budget.left() - share : 0;
+                budget.spend(held);
+                ops.clear();
+                candidates_.last(s, active, edges, sent, fromEnd, lastKinds(spent), ops);
+                const bool cut = budget.exhausted();
+                budget.grant(held);
+                if (cut && held > 0) continue;
+                if (cut) return false;
+                listed[fromEnd] = true;
+                budget.spend(ops.size());
+                rankLast(s, active, ops);
+                if (!each(std::span<const Op>(ops))) return false;
+            }
+        }
+        return true;
+    }
+
+    // The cheapest first, and of those alike, those that leave every page where this poll shows
+    // it: readings that tie come first only by retitling fewer, so the sooner one that retitles
+    // nothing is found, the fewer are judged whole.
+    void rankLast(const Strip &s, const Activity &active, std::vector<Op> &ops) {
+        if (ops.size() < 2) return;
+        cmp_.budget().spend(ops.size() * (s.count() + 2));
+        cmp_.budget().spendSorting(ops.size());
+        ranks_.clear();
+        for (const auto &op : ops) {
+            Strip next = s;
+            Activity after = active;
+            std::array<std::uint32_t, 3> closed{};
+            std::size_t closedCount = 0;
+            const bool kept = strip::apply(next, after, op, closed, closedCount) && next.length() == m_ && keepsPages(next);
+            ranks_.push_back({2 * ReadingCost::of(op) + (kept ? 0 : 1), op});
+        }
+        std::stable_sort(ranks_.begin(), ranks_.end(), [](const Ranked &a, const Ranked &b) { return a.cost < b.cost; });
+        for (std::size_t i = 0; i < ops.size(); ++i) ops[i] = ranks_[i].op;
+    }
+
     // What to list of the actions before `left` more, the drags of blocks or the others: only
     // those with which a reading may still cost no more than the cheapest found; none where no
     // such reading is left.
@@ -186,8 +231,9 @@ private:
 
     // The drags a last action may be with which a reading still costs no more than the cheapest
     // found, after actions that cost `spent`: any other would be dropped unjudged. (The opens and
-    // closes that finish a strip are few, and listed whatever they cost.)
-    ActionCandidates::Kinds lastKinds(std::uint64_t spent) const;
+    // closes that finish a strip are few, and listed whatever they cost.) Where it can at best
+    // tie one that retitles nothing, only those that keep every tab's page.
+    ActionCandidates::Kinds lastKinds(std::uint64_t spent);
 
     // Whether every reading that does `left` more actions to the strip, after `chosen`, takes
     // more actions than allowed: where those are all it may take, what it still owes, the closes
@@ -361,6 +407,22 @@ private:
     // Of `length` places from `p` paired with the tabs from `t`, up to one more than `cap`, those
     // whose title changed so.
     std::size_t unnaturalRetitles(std::size_t p, std::size_t t, std::size_t length, std::size_t cap, const ClosedPages &closed) const;
+
+    // Whether the reading retitles nothing; counted once.
+    bool keepsNoRetitles(Found &f) {
+        countRetitles(f);
+        return f.reading.cost_.retitles == 0;
+    }
+    // Whether every tab the strip keeps shows this poll's page where it stands.
+    bool keepsPages(const Strip &s) const {
+        cmp_.hashPages();
+        std::size_t t = 0;
+        for (std::size_t i = 0; i < s.count(); ++i) {
+            if (!s[i].opened && !cmp_.sameStretch(s[i].from, t, s[i].length, true)) return false;
+            t += s[i].length;
+        }
+        return true;
+    }
 
     // Judges actions done to the starting strip: whether they give this poll, with the tabs sent
     // to another address and a tab activated, in as many actions as are allowed, and at what cost.

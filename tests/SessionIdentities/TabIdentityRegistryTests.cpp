@@ -848,11 +848,11 @@ TEST(TabIdentityRegistry, AnEmptyPollAndAResetForgetButSerialsGoOn) {
 }  // namespace
 
 // An action of a person on a window of thousands of tabs is read within the budget, where most
-// pages are shown once or the window shows five pages; and two where most are shown once. A drag
-// of one to three tabs as far as the window allows, a close or an open of one or two, never of
-// the active tab.
+// pages are shown once, where the window shows five pages, or where it shows long runs of one
+// page; and two where most are shown once. A drag of one to three tabs as far as the window
+// allows, a close or an open of one or two, never of the active tab.
 TEST(TabIdentityRegistry, ActionsOnWindowsOfThousandsOfTabsAreReadWithinTheBudget) {
-    enum class Fill { once, fivePages };
+    enum class Fill { once, fivePages, longRuns };
     struct Run {
         Fill fill;
         std::size_t size;
@@ -863,14 +863,23 @@ TEST(TabIdentityRegistry, ActionsOnWindowsOfThousandsOfTabsAreReadWithinTheBudge
     const auto pick = [&](std::size_t n) { return std::size_t(random() % std::max<std::size_t>(n, 1)); };
     std::size_t fresh = 0;
     for (const auto &[fill, size, actions] : {Run{Fill::once, 2000, 1}, Run{Fill::once, 6000, 2}, Run{Fill::fivePages, 2000, 1},
-                                              Run{Fill::fivePages, 6000, 1}}) {
+                                              Run{Fill::fivePages, 6000, 1}, Run{Fill::longRuns, 4000, 1}}) {
         const auto shared = [&](std::size_t p) { return QStringLiteral("https://p%1.example/").arg(p); };
         const auto page = [&] {
             if (fill == Fill::fivePages) return shared(pick(5));
             return pick(10) != 0 ? QStringLiteral("https://once%1.example/").arg(fresh++) : shared(pick(10));
         };
-        std::vector<QString> tabs;
-        while (tabs.size() < size) tabs.push_back(page());
+        std::vector<QString> tabs;  // each tab's address, its title too
+        while (tabs.size() < size) {
+            if (fill != Fill::longRuns) {
+                tabs.push_back(page());
+                continue;
+            }
+            // Runs an eighth to a quarter of the window long, a few pages between.
+            const auto run = shared(pick(3));
+            for (auto k = size / 8 + pick(size / 8); k > 0 && tabs.size() < size; --k) tabs.push_back(run);
+            for (auto k = 1 + pick(3); k > 0; --k) tabs.push_back(page());
+        }
         std::size_t active = pick(tabs.size());
         const auto poll = [&] {
             RawWindow w;
@@ -918,6 +927,7 @@ TEST(TabIdentityRegistry, ActionsOnWindowsOfThousandsOfTabsAreReadWithinTheBudge
             registry.assign(poll());
         }
         EXPECT_EQ(registry.readingsOverBudget() - before, 0u)
-            << (fill == Fill::once ? "pages shown once, " : "five pages, ") << size << " tabs, " << actions << " action(s)";
+            << (fill == Fill::once ? "pages shown once, " : fill == Fill::fivePages ? "five pages, " : "long runs, ") << size << " tabs, "
+            << actions << " action(s)";
     }
 }
