@@ -274,6 +274,48 @@ std::optional<ActionCandidates::Kinds> ActionReader::Search::kindsToList(const S
     return kinds;
 }
 
+void ActionReader::Search::rankLast(const Strip &s, const Activity &active, std::vector<Op> &ops) {
+    if (ops.size() < 2) return;
+    cmp_.budget().spend(ops.size() * (s.count() + 2));
+    cmp_.budget().spendSorting(ops.size());
+    ranks_.clear();
+    for (const auto &op : ops) {
+        Strip next = s;
+        Activity after = active;
+        std::array<std::uint32_t, 3> closed{};
+        std::size_t closedCount = 0;
+        const bool kept = strip::apply(next, after, op, closed, closedCount) && next.length() == m_ && keepsPages(next);
+        ranks_.push_back({2 * ReadingCost::of(op) + (kept ? 0 : 1), op});
+    }
+    std::stable_sort(ranks_.begin(), ranks_.end(), [](const Ranked &a, const Ranked &b) { return a.cost < b.cost; });
+    for (std::size_t i = 0; i < ops.size(); ++i) ops[i] = ranks_[i].op;
+}
+
+bool ActionReader::Search::keepsPages(const Strip &s) const {
+    cmp_.hashPages();
+    std::size_t t = 0;
+    for (std::size_t i = 0; i < s.count(); ++i) {
+        if (!s[i].opened && !cmp_.sameStretch(s[i].from, t, s[i].length, true)) return false;
+        t += s[i].length;
+    }
+    return true;
+}
+
+bool ActionReader::Search::firstVisit(const Strip &s, const Activity &active, std::size_t depth, std::uint64_t cost) {
+    const auto pages = cmp_.pagesKey(s);
+    if (!pages) return true;
+    auto key = *pages * 0x9E3779B97F4A7C15ull ^ (active.any ? 1 : 0);
+    for (std::size_t i = 0; i < active.count; ++i)
+        key = (key ^ (active.spans[i].first * 0xC2B2AE3D27D4EB4Full + active.spans[i].second * 2 + active.dragged[i])) *
+              0xFF51AFD7ED558CCDull;
+    auto &seen = seen_[depth];
+    const auto [at, fresh] = seen.try_emplace(key, cost);
+    if (fresh) return true;
+    if (cost >= at->second) return false;
+    at->second = cost;
+    return true;
+}
+
 ActionCandidates::Kinds ActionReader::Search::lastKinds(std::uint64_t spent) {
     ActionCandidates::Kinds kinds;
     if (!best || keepsAlternatives()) return kinds;
