@@ -324,8 +324,7 @@ ActionCandidates::Kinds ActionReader::Search::lastKinds(std::uint64_t spent) {
     // Where every action that finishes costs at least what is left, a reading can at best tie
     // the cheapest found, and where that retitles nothing, ties only by retitling nothing.
     if (room <= ReadingCost::kTouchedTab) {
-        countRetitles(*best);
-        kinds.samePages = best->reading.cost_.retitles == 0;
+        kinds.samePages = keepsNoRetitles(*best);
         if (kinds.samePages) cmp_.hashPages();
     }
     const auto block = ReadingCost::kDraggedBlock + 2 * ReadingCost::kTouchedTab;
