@@ -116,7 +116,7 @@ void ActionReader::Search::pairReopened(Found &f) const {
     }
 }
 
-std::pair<std::size_t, std::size_t> ActionReader::Search::retitles(const ActionReading &r) const {
+std::pair<std::size_t, std::size_t> ActionReader::Search::retitles(const ActionReading &r, std::size_t upTo) const {
     // The kinds of the stretch with the most, and of the others' those it lacks.
     std::array<const StretchRetitles *, ActionReading::kMostSegments> kept{};
     std::size_t count = 0;
@@ -125,8 +125,9 @@ std::pair<std::size_t, std::size_t> ActionReader::Search::retitles(const ActionR
     for (std::size_t i = 0; i < r.segmentCount_; ++i) {
         const auto &seg = r.segments_[i];
         if (!seg.opened) {
-            kept[count] = &retitlesOf(seg.from, t, seg.length);
-            tabs += kept[count++]->tabs;
+            kept[count] = &retitlesOf(seg.from, t, seg.length, upTo);
+            tabs += kept[count]->tabs;
+            if (kept[count++]->kinds.size() > upTo) return {kept[count - 1]->kinds.size(), tabs};
         }
         t += seg.length;
     }
@@ -145,11 +146,21 @@ std::pair<std::size_t, std::size_t> ActionReader::Search::retitles(const ActionR
     return {base.size() + std::size_t(lacking), tabs};
 }
 
-auto ActionReader::Search::retitlesOf(std::uint32_t from, std::size_t t, std::uint32_t length) const -> const StretchRetitles & {
+auto ActionReader::Search::retitlesOf(std::uint32_t from, std::size_t t, std::uint32_t length, std::size_t upTo) const
+    -> const StretchRetitles & {
     const auto [at, fresh] = stretchRetitles_.try_emplace({from, std::uint32_t(t), length});
     auto &out = at->second;
+    if (!fresh && (out.whole || out.kinds.size() > upTo)) return out;
+    out = {};
+    out.whole = true;
     cmp_.hashPages();
-    if (!fresh || cmp_.sameStretch(from, t, length, true)) return out;
+    if (cmp_.sameStretch(from, t, length, true)) return out;
+    const auto distinct = [&] {
+        std::sort(out.kinds.begin(), out.kinds.end());
+        out.kinds.erase(std::unique(out.kinds.begin(), out.kinds.end()), out.kinds.end());
+        return out.kinds.size();
+    };
+    std::size_t unique = 0;
     for (std::size_t k = 0; k < length; ++k) {
         k += cmp_.common(from + k, t + k, length - k, true);
         if (k >= length) break;
@@ -158,11 +169,18 @@ auto ActionReader::Search::retitlesOf(std::uint32_t from, std::size_t t, std::ui
         const auto now = pages_.tabs[t + k].titleHash;
         if (address != pages_.tabAddresses[t + k]) continue;
         ++out.tabs;
+        cmp_.budget().spend();
         out.kinds.push_back((std::uint64_t(address) * 0x9E3779B97F4A7C15ull ^ was * 0xC2B2AE3D27D4EB4Full ^ (now * 0xFF51AFD7ED558CCDull)) | 1);
+        // Made unique whenever the kinds found may have doubled since, to tell when they pass `upTo`.
+        if (upTo != kEvery && out.kinds.size() > std::max(2 * unique, upTo)) {
+            cmp_.budget().spendSorting(out.kinds.size());
+            if ((unique = distinct()) > upTo) {
+                out.whole = false;
+                return out;
+            }
+        }
     }
-    cmp_.budget().spend(out.tabs);
-    std::sort(out.kinds.begin(), out.kinds.end());
-    out.kinds.erase(std::unique(out.kinds.begin(), out.kinds.end()), out.kinds.end());
+    distinct();
     return out;
 }
 

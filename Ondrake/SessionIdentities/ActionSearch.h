@@ -32,6 +32,8 @@ public:
         Strip start;  // the window the actions were done to
         int navigations = 0;
         std::size_t reopens = 0;
+        // Retitles counted exactly where they are at most this many; past it, only that they are more.
+        std::size_t retitlesExactTo = 0;
         bool retitlesKnown = false;
     };
     std::optional<Found> best;
@@ -75,8 +77,12 @@ public:
     // order, each taking the first such place left that this system did not close.
     void pairReopened(Found &f) const;
 
-    void countRetitles(Found &f) const {
-        if (!f.retitlesKnown) std::tie(f.reading.cost_.retitles, f.reading.cost_.retitledTabs) = retitles(f.reading);
+    // Exactly, or (with `upTo`) only as far as to tell whether they are more than that many.
+    void countRetitles(Found &f, std::size_t upTo = kEvery) const {
+        auto &cost = f.reading.cost_;
+        if (f.retitlesKnown && (f.retitlesExactTo >= upTo || cost.retitles <= f.retitlesExactTo)) return;
+        std::tie(cost.retitles, cost.retitledTabs) = retitles(f.reading, upTo);
+        f.retitlesExactTo = upTo;
         f.retitlesKnown = true;
     }
 
@@ -425,19 +431,24 @@ private:
     // became another counts once, then each tab that did. Told by the numbers of addresses and
     // the hashes of titles, so that a stretch's texts are not read again; paid as it goes, as
     // readings that tie may be many and a window may retitle thousands.
-    std::pair<std::size_t, std::size_t> retitles(const ActionReading &r) const;
+    // Counted only as far as to tell that there are more than `upTo`: a reading that ties the
+    // cheapest found loses once it retitles more, and a tab retitled in a long run may show in
+    // every stretch of thousands of readings alike.
+    std::pair<std::size_t, std::size_t> retitles(const ActionReading &r, std::size_t upTo) const;
+    static constexpr auto kEvery = std::numeric_limits<std::size_t>::max();
     // The retitles of one stretch a reading keeps, found once a read: readings that tie share
     // most of their stretches.
     struct StretchRetitles {
         std::vector<std::uint64_t> kinds;  // by address, title before and after; each once, ascending
         std::size_t tabs = 0;
+        bool whole = false;  // else counted until the kinds were more than asked for
     };
-    const StretchRetitles &retitlesOf(std::uint32_t from, std::size_t t, std::uint32_t length) const;
+    const StretchRetitles &retitlesOf(std::uint32_t from, std::size_t t, std::uint32_t length, std::size_t upTo) const;
 
     bool better(Found &a, Found &b) const {
         if (a.reading.cost_.total != b.reading.cost_.total) return a.reading.cost_.total < b.reading.cost_.total;
-        countRetitles(a);
         countRetitles(b);
+        countRetitles(a, b.reading.cost_.retitles);
         if (a.reading.cost_ < b.reading.cost_ || b.reading.cost_ < a.reading.cost_) return a.reading.cost_ < b.reading.cost_;
         // Of identical tabs, the earlier ones keep the earlier places.
         return earlierPlaces(a.reading, b.reading);
