@@ -87,6 +87,23 @@ std::uint32_t ActionReader::Search::countClosed(const Strip &start, const Strip 
     return mark;
 }
 
+bool ActionReader::Search::holds(const Found &f) const {
+    const auto &r = f.reading;
+    Strip now;
+    for (std::size_t i = 0; i < r.segmentCount_; ++i) now.push(r.segments_[i]);
+    const ClosedPages closed(*this, f.start, now);
+    int navigations = 0;
+    std::size_t t = 0;
+    for (std::size_t i = 0; i < r.segmentCount_; ++i) {
+        const auto &seg = r.segments_[i];
+        if (!seg.opened)
+            for (std::uint32_t k = 0; k < seg.length; ++k)
+                navigations += pages_.placeAddresses[seg.from + k] != pages_.tabAddresses[t + k] || unnatural(seg.from + k, t + k, closed);
+        t += seg.length;
+    }
+    return navigations == f.navigations;
+}
+
 void ActionReader::Search::pairReopened(Found &f) const {
     auto &r = f.reading;
     r.reopenedCount_ = 0;

@@ -56,22 +56,7 @@ public:
     void level(const Strip &start, const Activity &active, std::size_t closedKept, int ops);
 
     // The reading checked page by page: hashes may, however rarely, agree on different pages.
-    bool holds(const Found &f) const {
-        const auto &r = f.reading;
-        Strip now;
-        for (std::size_t i = 0; i < r.segmentCount_; ++i) now.push(r.segments_[i]);
-        const ClosedPages closed(*this, f.start, now);
-        int navigations = 0;
-        std::size_t t = 0;
-        for (std::size_t i = 0; i < r.segmentCount_; ++i) {
-            const auto &seg = r.segments_[i];
-            if (!seg.opened)
-                for (std::uint32_t k = 0; k < seg.length; ++k)
-                    navigations += pages_.placeAddresses[seg.from + k] != pages_.tabAddresses[t + k] || unnatural(seg.from + k, t + k, closed);
-            t += seg.length;
-        }
-        return navigations == f.navigations;
-    }
+    bool holds(const Found &f) const;
 
     // Which tab each reopened place stands at: the tabs opened onto the page of one closed, in
     // order, each taking the first such place left that this system did not close.
