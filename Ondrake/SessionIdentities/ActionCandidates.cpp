@@ -256,13 +256,22 @@ void ActionCandidates::anchoredAt(const Strip &s, const Activity &active, bool m
     // this poll's tabs from there repeat themselves the block's length later: they are the
     // block passed, which ends with those tabs. Else, but for tabs sent elsewhere and the
     // differences skipped, no end of it explains the poll.
+    // How far they repeat themselves `by` later, the most up to each by, found as far as asked:
+    // the blocks tried from one anchor ask the same of the same tabs.
+    std::vector<std::size_t> repeatsUpTo;
+    std::size_t repeatsFrom = 0;
     const auto fromSharedTail = [&](std::size_t x, std::size_t z, std::size_t same) {
         const auto f = std::max(last->from, x);
         if (z <= f || z > m || !StretchComparison::onlyStanding(s, mirrored ? length - z : f, mirrored ? length - f : z)) return true;
-        const auto cap = std::size_t(spare + last->spare);
-        for (std::size_t by = 1; by <= same + 1 && z + by <= m; ++by)
-            if (cmp_.tabMismatches(mirrored ? m - z : f, mirrored ? m - z - by : f + by, z - f, cap) <= cap) return true;
-        return false;
+        if (repeatsUpTo.empty() || repeatsFrom != f) repeatsUpTo.assign(1, 0), repeatsFrom = f;
+        const auto most = std::min(same + 1, m - z);
+        while (repeatsUpTo.back() < z - f && repeatsUpTo.size() <= most) {
+            const auto by = repeatsUpTo.size();
+            const auto cap = std::size_t(spare + last->spare);
+            const auto along = cmp_.tabsAgreeing(mirrored ? m - f : f, mirrored ? m - f - by : f + by, m - f - by, cap, mirrored);
+            repeatsUpTo.push_back(std::max(repeatsUpTo.back(), along));
+        }
+        return most > 0 && repeatsUpTo[std::min(most, repeatsUpTo.size() - 1)] >= z - f;
     };
     for (int skip = 0; skip <= std::min(spare, 1); ++skip) {
         const auto qa = q + std::size_t(skip);

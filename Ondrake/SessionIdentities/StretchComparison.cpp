@@ -147,22 +147,24 @@ std::size_t StretchComparison::mismatches(std::size_t p, std::size_t t, std::siz
     if (cap == 0) return sameStretch(p, t, length, false) ? 0 : 1;
     return differing(length, cap, [&](std::size_t k) { return common(p + k, t + k, length - k); });
 }
-std::size_t StretchComparison::tabMismatches(std::size_t t, std::size_t u, std::size_t length, std::size_t cap) const {
-    const auto agree = [&](std::size_t from, std::size_t n) {
-        budget_.spend();
-        return hashOf(tables_.tabHashes, t + from, n) == hashOf(tables_.tabHashes, u + from, n);
-    };
-    if (agree(0, length)) return 0;
-    if (cap == 0) return 1;
-    return differing(length, cap, [&](std::size_t k) {
-        return agreeing(
-            length - k,
+std::size_t StretchComparison::tabsAgreeing(std::size_t t, std::size_t u, std::size_t limit, std::size_t cap, bool backward) const {
+    const auto address = [&](std::size_t from, std::size_t l) { return pages_.tabAddresses[backward ? from - 1 - l : from + l]; };
+    const auto hash = [&](std::size_t from, std::size_t l, std::size_t n) { return hashOf(tables_.tabHashes, backward ? from - l - n : from + l, n); };
+    std::size_t total = 0;
+    for (;;) {
+        total += agreeing(
+            limit - total,
             [&](std::size_t l) {
                 budget_.spend();
-                return pages_.tabAddresses[t + k + l] == pages_.tabAddresses[u + k + l];
+                return address(t, total + l) == address(u, total + l);
             },
-            [&](std::size_t l, std::size_t n) { return agree(k + l, n); });
-    });
+            [&](std::size_t l, std::size_t n) {
+                budget_.spend();
+                return hash(t, total + l, n) == hash(u, total + l, n);
+            });
+        if (total >= limit || cap-- == 0) return total;
+        ++total;
+    }
 }
 
 std::optional<std::size_t> StretchComparison::placeAt(const Strip &s, std::size_t at) {

@@ -92,8 +92,9 @@ public:
     // How many of `length` places from `p` show other addresses than the tabs from `t`, up to
     // one more than `cap`.
     std::size_t mismatches(std::size_t p, std::size_t t, std::size_t length, std::size_t cap) const;
-    // The same between this poll's tabs from `t` and from `u`.
-    std::size_t tabMismatches(std::size_t t, std::size_t u, std::size_t length, std::size_t cap) const;
+    // How far this poll's tabs from `t` show the addresses of those from `u`, up to `limit`, but
+    // for up to `cap` that differ; or back, ending before them.
+    std::size_t tabsAgreeing(std::size_t t, std::size_t u, std::size_t limit, std::size_t cap, bool backward) const;
 
     // The address at a place of the strip; any for an opened tab, which may show any.
     static constexpr std::uint32_t kAnyAddress = std::numeric_limits<std::uint32_t>::max();
