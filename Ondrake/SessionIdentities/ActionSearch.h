@@ -164,12 +164,11 @@ private:
 
     // Lists what finishes from the start of the difference and from its end, and hands each list
     // on, the cheapest first, once it is whole. `inTurns`, each side is listed in turn within a
-    // share of the budget that grows fourfold until it is whole, and the drags of the side whole
-    // first are all there are: on a strip no action has cut, each side finds every drag, and one
-    // side may list far fewer. Only for a reading of one action that sends no tab elsewhere:
-    // after a first action the lists are made again for each first one tried, and with tabs sent
-    // elsewhere both sides tend to list many, so there the shares spent in vain would only add
-    // up. False where the budget ran out or `each` stopped.
+    // share of the budget that grows fourfold until it is whole: one side may list far fewer,
+    // and what it finds bounds the other. Only for a reading of one action that sends no tab
+    // elsewhere: after a first action the lists are made again for each first one tried, and
+    // with tabs sent elsewhere both sides tend to list many, so there the shares spent in vain
+    // would only add up. False where the budget ran out or `each` stopped.
     template <typename Each>
     bool eachSide(const Strip &s, const Activity &active, const ActionCandidates::Edges &edges, int sent, std::uint64_t spent,
                   std::vector<Op> &ops, bool inTurns, const Each &each) {
@@ -190,8 +189,6 @@ private:
                 budget.spend(ops.size());
                 rankLast(s, active, ops);
                 if (!each(std::span<const Op>(ops))) return false;
-                // Opens and closes are listed from the start alone.
-                if (inTurns && m_ == s.length()) return true;
             }
         }
         return true;
