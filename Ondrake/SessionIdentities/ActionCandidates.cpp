@@ -255,9 +255,9 @@ void ActionCandidates::anchoredAt(const Strip &s, const Activity &active, bool m
     // A last action's block brought from past where the polls agree to the end lands where
     // this poll's tabs from there repeat themselves the block's length later: they are the
     // block passed, which ends with those tabs. Else, but for tabs sent elsewhere and the
-    // differences skipped, no end of it explains the poll.
-    // How far they repeat themselves `by` later, the most up to each by, found as far as asked:
-    // the blocks tried from one anchor ask the same of the same tabs.
+    // differences skipped, no end of it explains the poll. How far the tabs repeat themselves
+    // `by` later, the most up to each by, is found as far as asked: the blocks tried from one
+    // anchor ask the same of the same tabs.
     std::vector<std::size_t> repeatsUpTo;
     std::size_t repeatsFrom = 0;
     const auto fromSharedTail = [&](std::size_t x, std::size_t z, std::size_t same) {
@@ -265,9 +265,9 @@ void ActionCandidates::anchoredAt(const Strip &s, const Activity &active, bool m
         if (z <= f || z > m || !StretchComparison::onlyStanding(s, mirrored ? length - z : f, mirrored ? length - f : z)) return true;
         if (repeatsUpTo.empty() || repeatsFrom != f) repeatsUpTo.assign(1, 0), repeatsFrom = f;
         const auto most = std::min(same + 1, m - z);
+        const auto cap = std::size_t(spare + last->spare);
         while (repeatsUpTo.back() < z - f && repeatsUpTo.size() <= most) {
             const auto by = repeatsUpTo.size();
-            const auto cap = std::size_t(spare + last->spare);
             const auto along = cmp_.tabsAgreeing(mirrored ? m - f : f, mirrored ? m - f - by : f + by, m - f - by, cap, mirrored);
             repeatsUpTo.push_back(std::max(repeatsUpTo.back(), along));
         }

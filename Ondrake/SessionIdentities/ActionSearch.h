@@ -32,9 +32,9 @@ public:
         Strip start;  // the window the actions were done to
         int navigations = 0;
         std::size_t reopens = 0;
-        // Retitles counted exactly where they are at most this many; past it, only that they are more.
-        std::size_t retitlesExactTo = 0;
-        bool retitlesKnown = false;
+        // Once counted, the retitles are exact where they are at most this many; past it, only
+        // known to be more.
+        std::optional<std::size_t> retitlesExactTo;
     };
     std::optional<Found> best;
     std::vector<std::pair<std::pair<int, std::uint32_t>, Found>> byAddress;  // (opened, address)
@@ -65,10 +65,9 @@ public:
     // Exactly, or (with `upTo`) only as far as to tell whether they are more than that many.
     void countRetitles(Found &f, std::size_t upTo = kEvery) const {
         auto &cost = f.reading.cost_;
-        if (f.retitlesKnown && (f.retitlesExactTo >= upTo || cost.retitles <= f.retitlesExactTo)) return;
+        if (f.retitlesExactTo && (*f.retitlesExactTo >= upTo || cost.retitles <= *f.retitlesExactTo)) return;
         std::tie(cost.retitles, cost.retitledTabs) = retitles(f.reading, upTo);
         f.retitlesExactTo = upTo;
-        f.retitlesKnown = true;
     }
 
 private:
