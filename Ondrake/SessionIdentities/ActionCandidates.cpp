@@ -34,7 +34,7 @@ void ActionCandidates::drags(const Strip &s, const Activity &active, int spare, 
     }
     const Finish finish{fromEnd ? length - std::min(e.head[most], length) : e.tailStart[most], spare};
     for (const auto q : fromEnd ? mirrored : anchors)
-        if (q < length) anchoredAt(s, active, fromEnd, q, finish, {}, 0, kinds, out);
+        if (q < length) anchoredAt(s, active, fromEnd, q, finish, {}, std::nullopt, kinds, out);
 }
 
 bool ActionCandidates::Kinds::admits(const Op &op) const {
@@ -44,7 +44,8 @@ bool ActionCandidates::Kinds::admits(const Op &op) const {
 }
 
 void ActionCandidates::anchoredAt(const Strip &s, const Activity &active, bool mirrored, std::size_t q, std::optional<Finish> last,
-                                  std::span<const std::size_t> there, std::size_t far, const Kinds &kinds, std::vector<Op> &out) const {
+                                  std::span<const std::size_t> there, std::optional<std::size_t> far, const Kinds &kinds,
+                                  std::vector<Op> &out) const {
     const auto length = s.length();
     const auto m = m_;
     const auto any = StretchComparison::kAnyAddress;
@@ -165,6 +166,8 @@ void ActionCandidates::anchoredAt(const Strip &s, const Activity &active, bool m
     // only a part of the rest, where what stayed of the rest stops showing this poll's from `at`.
     const auto crossed = [&](std::size_t x, std::size_t rest, std::size_t at) {
         if (rest >= length || rest > lastEnd || at + 1 >= m) return;
+        // Two drags keep the count of tabs: where this poll shows another, the last is no drag.
+        if (far && offset != 0) return;
         const auto ra = stripAddress(rest);
         if (ra == any) return;
         // Walked where the index holds them: a page may stand at thousands of tabs.
@@ -331,7 +334,7 @@ void ActionCandidates::anchoredAt(const Strip &s, const Activity &active, bool m
                     // Before a second action inside the block brought: what follows the block
                     // passed shows this poll's tabs to the far end, as many later as it opened.
                     if (!last) {
-                        const auto atFar = std::ptrdiff_t(far + x + lead) - std::ptrdiff_t(z) + offset;
+                        const auto atFar = std::ptrdiff_t(far.value_or(0) + x + lead) - std::ptrdiff_t(z) + offset;
                         slideEnds(x, z, sx, std::size_t(std::max(std::ptrdiff_t(from), atFar)), m, lead, offset);
                     }
                 }
@@ -454,8 +457,8 @@ void ActionCandidates::first(const Strip &s, const Activity &active, int spare, 
             out.push_back({Op::Kind::close, from, 1, 0, false});
     // Where the last action is inside a block of this one, the strip shows this poll's tabs from
     // the far edge of the difference on; with more to come, it need not.
-    const auto farFromStart = beforeLast ? std::min(e.tailStart[most], length) : 0;
-    const auto farFromEnd = beforeLast ? length - std::min(e.head[most], length) : 0;
+    const auto farFromStart = beforeLast ? std::optional(std::min(e.tailStart[most], length)) : std::nullopt;
+    const auto farFromEnd = beforeLast ? std::optional(length - std::min(e.head[most], length)) : std::nullopt;
     for (std::size_t k = 0; k <= most; ++k) {
         anchoredAt(s, active, false, e.head[k], std::nullopt, fromEnd, farFromStart, kinds, out);
         anchoredAt(s, active, true, length - e.tailStart[k], std::nullopt, fromStart, farFromEnd, kinds, out);

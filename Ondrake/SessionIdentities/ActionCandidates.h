@@ -89,14 +89,15 @@ private:
     // or, mirrored, from its end: everything before `q` stands as it stood, or slid along tabs
     // alike, and the action brings the tab to q. A last action must leave the rest standing
     // (`last`: from where, with how many tabs sent elsewhere); a first one may stop anywhere,
-    // also at the cuts `there`, and from `far` on the strip shows this poll's tabs to the far
-    // end but for tabs sent elsewhere.
+    // also at the cuts `there`, and, with one action left after it, from `far` on the strip
+    // shows this poll's tabs to the far end but for tabs sent elsewhere.
     struct Finish {
         std::size_t from = 0;
         int spare = 0;
     };
     void anchoredAt(const Strip &s, const Activity &active, bool mirrored, std::size_t q, std::optional<Finish> last,
-                    std::span<const std::size_t> there, std::size_t far, const Kinds &kinds, std::vector<Op> &out) const;
+                    std::span<const std::size_t> there, std::optional<std::size_t> far, const Kinds &kinds,
+                    std::vector<Op> &out) const;
 
     const StretchComparison &cmp_;
     const WindowPages &pages_;
