@@ -173,7 +173,9 @@ std::size_t ActionReader::fewestByRuns(const WindowPages &pages, std::size_t mos
         }
         std::size_t excess = 0;
         for (const auto more : counts) excess += std::size_t(std::max(0, more));
-        if (excess <= perAction * most) continue;
+        // The slack is at least the tabs this poll shows more than the last: where that alone
+        // leaves no more than `most` actions, the slack need not be counted over the window.
+        if (excess <= perAction * most + (m > n ? m - n : 0)) continue;
         if (!slack) slack = slackOf();
         if (excess > *slack) fewest = std::max(fewest, (excess - *slack + perAction - 1) / perAction);
     }
