@@ -251,11 +251,13 @@ private:
     std::vector<std::int64_t> backward_;
 };
 
-// The work within which lining up a stretch by its heaviest pairing is made exact, and the most
-// its narrowest band may take; a middle larger than the first is divided at its pages shown
-// once first.
+// The work within which lining up a stretch by its heaviest pairing is made exact; a middle
+// larger than that is divided at its pages shown once first. Its narrowest band may take a fixed
+// amount and as much again for every tab of the middle as a band of two equal sides takes, so
+// that the work grows with the window and a window of any size lines up alike.
 inline constexpr std::size_t kExactCells = std::size_t(1) << 16;
-inline constexpr std::size_t kMaxCells = std::size_t(1) << 21;
+inline constexpr std::size_t kMaxCells = std::size_t(1) << 20;
+inline constexpr std::size_t kBandCellsPerTab = 33;
 // Past this many steps from either end, or past this much work in all, a difference is too large
 // to follow: a few hundred tabs opened or closed here and there in a large window are, a whole
 // window reordered is not.
@@ -335,7 +337,8 @@ std::optional<AlignedPairs> alignSequences(std::size_t n, std::size_t m, const W
         };
         if (!found) found = heaviest(kExactCells, false);
         if (!found && uniform) found = difference();
-        if (!found && bandCells <= kMaxCells) found = heaviest(std::max(kExactCells, 2 * bandCells), true);
+        if (!found && bandCells <= kMaxCells + kBandCellsPerTab * (middleN + middleM))
+            found = heaviest(std::max(kExactCells, 2 * bandCells), true);
         if (found) {
             for (const auto &[i, j] : *found) pairs.emplace_back(head + i, head + j);
         } else if (!always) {

@@ -7,6 +7,7 @@
 #include <QSet>
 #include <QStringList>
 
+#include <random>
 #include <unordered_set>
 
 using namespace ondrake;
@@ -83,6 +84,35 @@ TEST(WindowLineUp, LinesUpWhatTheTabListTells) {
     // Titles whose hashes clash are still told apart by their text.
     for (const auto &c : cases)
         for (const bool oneHash : {false, true}) EXPECT_EQ(tabsOf(c.places, c.tabs, oneHash), c.expected) << c.what << (oneHash ? ", one hash" : "");
+}
+
+// A window of three pages in runs of random length, turned by a third: too large a change for a
+// table or a difference, lined up on a band around the diagonal. Past the size where a fixed
+// allowance of work would stop, a window lines up as much of itself as a small one does.
+TEST(WindowLineUp, AWindowTurnedLinesUpAsMuchOfItselfAtAnySize) {
+    const QString urls[] = {QStringLiteral("a"), QStringLiteral("b"), QStringLiteral("c")};
+    for (const std::size_t n : {std::size_t(2000), std::size_t(34000)}) {
+        std::mt19937 random(7);
+        std::vector<PageKey> places;
+        std::vector<std::uint32_t> placeNumbers;
+        while (places.size() < n) {
+            const auto page = random() % 3;
+            for (auto run = 1 + random() % 10; run > 0 && places.size() < n; --run) {
+                places.emplace_back(urls[page], urls[page]);
+                placeNumbers.push_back(std::uint32_t(page));
+            }
+        }
+        std::vector<PageKey> tabs;
+        std::vector<std::uint32_t> tabNumbers;
+        for (std::size_t i = 0; i < n; ++i) {
+            tabs.push_back(places[(i + n / 3) % n]);
+            tabNumbers.push_back(placeNumbers[(i + n / 3) % n]);
+        }
+        const auto lined = lineUpWindow({places, placeNumbers}, {tabs, tabNumbers});
+        std::size_t samePage = 0;
+        for (std::size_t p = 0; p < n; ++p) samePage += lined.tabOf[p] && tabNumbers[*lined.tabOf[p]] == placeNumbers[p];
+        EXPECT_GT(samePage, n / 2) << n << " tabs";
+    }
 }
 
 }  // namespace
