@@ -253,8 +253,8 @@ private:
 
 // The work within which lining up a stretch by its heaviest pairing is made exact; a middle
 // larger than that is divided at its pages shown once first. Its narrowest band may take a fixed
-// amount and as much again for every tab of the middle as a band of two equal sides takes, so
-// that the work grows with the window and a window of any size lines up alike.
+// number of cells, and for each tab of the middle as many as a band of two equal sides takes a
+// tab, so that the work grows with the window and a window of any size lines up alike.
 inline constexpr std::size_t kExactCells = std::size_t(1) << 16;
 inline constexpr std::size_t kMaxCells = std::size_t(1) << 20;
 inline constexpr std::size_t kBandCellsPerTab = 33;
