@@ -97,6 +97,13 @@ std::pair<AlignedPairs, std::int64_t> heaviestOnBand(std::size_t aSize, std::siz
     return {std::move(pairs), next[std::size_t(-lo + 1)]};
 }
 
+// The diagonals the narrowest band holds on either side of both ends' diagonals, and the cells it
+// takes for sides of n and m elements.
+inline constexpr std::size_t kBandMargin = 32;
+constexpr std::size_t narrowestBandCells(std::size_t n, std::size_t m) {
+    return (n + 1) * (std::max(n, m) - std::min(n, m) + 2 * kBandMargin + 1);
+}
+
 // The heaviest pairing of all, found on a band that widens until no path off it could weigh as
 // much: `most` holds what each element of a, then of b, is worth at the most in a pair, at least
 // `least` or nothing, so a path that strays k diagonals further skips k more elements on each
@@ -115,7 +122,7 @@ std::optional<AlignedPairs> heaviestPairing(std::size_t aSize, std::size_t bSize
     const auto apart = m > n ? m - n : n - m;
     std::optional<AlignedPairs> widest;
     std::size_t spent = 0;
-    for (std::int64_t extra = 32;; extra *= 2) {
+    for (auto extra = std::int64_t(kBandMargin);; extra *= 2) {
         const auto lo = std::min<std::int64_t>(0, m - n) - extra;
         const auto hi = std::max<std::int64_t>(0, m - n) + extra;
         spent += std::size_t(n + 1) * std::size_t(hi - lo + 1);
@@ -257,7 +264,7 @@ private:
 // tab, so that the work grows with the window and a window of any size lines up alike.
 inline constexpr std::size_t kExactCells = std::size_t(1) << 16;
 inline constexpr std::size_t kMaxCells = std::size_t(1) << 20;
-inline constexpr std::size_t kBandCellsPerTab = 33;
+inline constexpr std::size_t kBandCellsPerTab = kBandMargin + 1;
 // Past this many steps from either end, or past this much work in all, a difference is too large
 // to follow: a few hundred tabs opened or closed here and there in a large window are, a whole
 // window reordered is not.
@@ -331,7 +338,7 @@ std::optional<AlignedPairs> alignSequences(std::size_t n, std::size_t m, const W
         // Where all are worth alike a small difference is found faster than by a table. Past the
         // exact table, a middle is not worth more than a band around the diagonal at about twice
         // the work of its narrowest, the widest band tried: work that grows with the window.
-        const auto bandCells = (middleN + 1) * (std::max(middleN, middleM) - std::min(middleN, middleM) + 65);
+        const auto bandCells = narrowestBandCells(middleN, middleM);
         const auto heaviest = [&](std::size_t cells, bool orWidest) {
             return heaviestPairing(middleN, middleM, at, mostOf, least, cells, std::int64_t(unequal) * least + 2 * slack, orWidest);
         };

@@ -254,7 +254,7 @@ private:
         for (auto p = p0; p < p1; ++p) onceCount += once(p);
         const auto n = p1 - p0;
         const auto m = t1 - t0;
-        const bool large = (n + 1) * (std::max(n, m) - std::min(n, m) + 65) > kExactCells;
+        const bool large = narrowestBandCells(n, m) > kExactCells;
         if (!(large && 2 * onceCount > n) && stretch(p0, p1, t0, t1, noneMoved, noneMoved, false)) {
             movedOnce();
             return;
